@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Installs what is missing, then builds and runs the whole test suite twice: in a release build
+# and in a build with AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup.sh"
+for flavour in release sanitize; do
+  echo "== $flavour build"
+  build=$("$root/scripts/build.sh" "$flavour")
+  ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+done

@@ -1,0 +1,131 @@
+#include "app/command_line.h"
+
+#include <charconv>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace velmor {
+namespace {
+
+// A whole number in decimal, with an optional sign and any leading zeros.
+std::optional<int64_t> parseWholeNumber(std::string_view text) {
+  if (!text.empty() && text.front() == '+') {
+    text.remove_prefix(1);
+    if (!text.empty() && text.front() == '-') return std::nullopt;
+  }
+  int64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+Error invalidValue(std::string_view option, std::string_view value) {
+  return Error{"Invalid value for option " + std::string(option) + ": " + std::string(value)};
+}
+
+struct NumberOption {
+  std::string_view name;
+  int64_t minimum;
+  int64_t maximum;
+};
+
+constexpr NumberOption numberOptions[] = {
+    {"--order", -4, 4},      {"--direction", 0, 3}, {"--layout", 0, 2},
+    {"--transform", 0, 3},   {"--window", 0, UINT32_MAX},
+    {"--threads", 0, 4096},
+};
+
+void applyNumber(std::string_view name, int64_t value, CommandLine& commandLine) {
+  RunSettings& settings = commandLine.settings;
+  if (name == "--order") settings.order = static_cast<int32_t>(value);
+  else if (name == "--direction") settings.direction = static_cast<int32_t>(value);
+  else if (name == "--layout") settings.inputLayout = static_cast<int32_t>(value);
+  else if (name == "--transform") settings.transform = static_cast<int32_t>(value);
+  else if (name == "--window") settings.windowSize = static_cast<uint32_t>(value);
+  else if (name == "--threads") commandLine.threadCount = static_cast<unsigned>(value);
+}
+
+}  // namespace
+
+MaybeError parseCommandLine(const std::vector<std::string>& arguments, CommandLine& commandLine) {
+  bool optionsEnded = false;
+  for (size_t index = 0; index < arguments.size(); ++index) {
+    const std::string& argument = arguments[index];
+    if (optionsEnded || argument.size() < 2 || argument.front() != '-') {
+      commandLine.paths.push_back(argument);
+      continue;
+    }
+    if (argument == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (argument == "--help") {
+      commandLine.showHelp = true;
+      continue;
+    }
+    if (argument == "--version") {
+      commandLine.showVersion = true;
+      continue;
+    }
+    if (argument == "--no-rescale") {
+      commandLine.settings.noRescale = 1;
+      continue;
+    }
+
+    const std::string_view text = argument;
+    const size_t equals = text.find('=');
+    const std::string_view name = text.substr(0, equals);
+    const NumberOption* option = nullptr;
+    for (const NumberOption& candidate : numberOptions) {
+      if (candidate.name == name) option = &candidate;
+    }
+    if (option == nullptr) return Error{"Unknown option: " + argument};
+
+    std::string_view value;
+    if (equals != std::string_view::npos) {
+      value = text.substr(equals + 1);
+    } else if (index + 1 < arguments.size()) {
+      value = arguments[++index];
+    } else {
+      return Error{"Missing value for option " + std::string(name)};
+    }
+    const std::optional<int64_t> number = parseWholeNumber(value);
+    if (!number || *number < option->minimum || *number > option->maximum ||
+        (name == "--order" && *number == 0)) {
+      return invalidValue(name, value);
+    }
+    applyNumber(name, *number, commandLine);
+    if (name == "--direction") commandLine.directionAsTyped = value;
+  }
+  return std::nullopt;
+}
+
+MaybeError checkOptionCombinations(const CommandLine& commandLine) {
+  const RunSettings& settings = commandLine.settings;
+  // Third-order dominance takes larger values as better: only the weak (0) and strict (2)
+  // tests exist for it.
+  if (settings.order == 4 && (settings.direction == 1 || settings.direction == 3)) {
+    return invalidValue("--direction", commandLine.directionAsTyped);
+  }
+  return std::nullopt;
+}
+
+const char* optionHelpText() {
+  return "Options (each may stand before or among the paths; -- ends the options):\n"
+         "  --order N       1 FSD, 2 SSD (default), 3 SSD integrals, 4 TSD;\n"
+         "                  -1..-4 also switch rescaling off\n"
+         "  --direction N   0 larger better, weak (default); 1 smaller better, weak;\n"
+         "                  2 larger better, strict; 3 smaller better, strict\n"
+         "                  (with --order 4 only 0 and 2)\n"
+         "  --no-rescale    keep the levels as rank values instead of [0;1]\n"
+         "  --layout N      0 tab with header (default); 1 comma without header, takes\n"
+         "                  GroupFile as fourth path; 2 space with header\n"
+         "  --transform N   0 none (default), 1 negate, 2 add noise, 3 negate and add noise\n"
+         "  --window N      window size of the ranking (0 derives it, default)\n"
+         "  --threads N     worker threads of the ranking (0 one per core, default)\n"
+         "  --help          show this text\n"
+         "  --version       show the version\n";
+}
+
+}  // namespace velmor

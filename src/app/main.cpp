@@ -1,0 +1,122 @@
+// velmor: ranks the cases of a percentile table by stochastic dominance and places the rank
+// values on a grid. The run, phase by phase.
+#include <iostream>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/console.h"
+#include "app/run_paths.h"
+#include "input/read_input_table.h"
+#include "input/text_lines.h"
+#include "output/link_outputs.h"
+#include "output/ranked_list.h"
+#include "output/record_rank.h"
+#include "prepare/prepare_values.h"
+#include "prepare/window_size.h"
+#include "rank/ranking_run.h"
+
+namespace {
+
+using namespace velmor;
+
+constexpr int failureCode = 8;
+
+int fail(const Error& error) {
+  std::cerr << error.message << std::endl;
+  return failureCode;
+}
+
+// Both files are opened once before the ranking, so that a wrong path is reported early.
+MaybeError checkLinkFiles(const RunPaths& paths, int32_t inputLayout) {
+  LineReader reader;
+  if (!reader.open(paths.linkFile)) return Error{"Unable to open link file " + paths.linkFile};
+  if (inputLayout == 1) return checkGroupFile(paths.groupFile);
+  return std::nullopt;
+}
+
+void warnAboutUnplacedCases(const CaseVectors& cases, int32_t lastLevel, const RunSettings& settings) {
+  size_t unplaced = 0;
+  for (const int32_t flag : cases.caseFlag) unplaced += flag == 1 ? 1 : 0;
+  if (unplaced == 0) return;
+  std::cerr << "Warning: " << unplaced << " cases could not be separated and all got the last level " << lastLevel
+            << " (under weak dominance identical cases dominate each other; --direction " << settings.direction + 2
+            << " ranks them by strict dominance)" << std::endl;
+}
+
+int run(const std::vector<std::string>& arguments) {
+  std::ostream& out = std::cout;
+  out << "Velmor 1.0 - SSD Ranking Utility" << std::endl;
+
+  CommandLine commandLine;
+  if (MaybeError error = parseCommandLine(arguments, commandLine)) return fail(*error);
+  RunSettings& settings = commandLine.settings;
+  normaliseSettings(settings);
+  if (MaybeError error = checkOptionCombinations(commandLine)) return fail(*error);
+  if (commandLine.showHelp) {
+    printUsage(out);
+    out << std::endl << optionHelpText() << std::flush;
+    return 0;
+  }
+  if (commandLine.showVersion) return 0;
+
+  if (commandLine.paths.empty()) printUsage(out);
+  const RunPaths paths = takePaths(commandLine.paths, settings.inputLayout);
+  if (!hasEnoughPaths(commandLine.paths, settings.inputLayout)) {
+    out << "Insufficient number of arguments:" << std::endl;
+    out << "velmor.exe InputFile OutputPrefix LinkFile" << std::endl;
+    return failureCode;
+  }
+  if (MaybeError error = checkPathLengths(paths, settings.inputLayout)) return fail(*error);
+
+  out << std::endl << "Started on ";
+  printTimestamp(out, "\t");
+  out << std::endl;
+
+  InputTable table;
+  if (MaybeError error = readInputTable(paths.inputFile, settings, out, table)) return fail(*error);
+  prepareValues(table.valueMatrix, table.weightedMatrix, table.caseCount, settings.order, settings.transform);
+  CaseVectors cases = makeCaseVectors(table.caseCount);
+  deriveWindowSize(settings.windowSize, table.caseCount);
+
+  if (MaybeError error = checkLinkFiles(paths, settings.inputLayout)) return fail(*error);
+  out << std::endl << "Loading link data from " << paths.linkFile << std::endl;
+  OutputFile rankedList;
+  if (MaybeError error = createRankedList(rankedList, paths.outputPrefix)) return fail(*error);
+
+  out << "Ranking data by " << orderLabel(settings.order) << std::endl;
+  const int32_t lastLevel =
+      settings.order == 4
+          ? rankByTsd(cases, table.valueMatrix, table.weightedMatrix, table.variableCount, table.caseCount,
+                      settings.windowSize, settings.noRescale,
+                      settings.direction == 2 ? TsdTest::strict : TsdTest::weak, out)
+          : rankByDominance(cases, table.valueMatrix, table.variableCount, table.caseCount, settings.windowSize,
+                            settings.noRescale, settings.direction, out);
+  warnAboutUnplacedCases(cases, lastLevel, settings);
+  table = {};  // the prepared values are not needed past the ranking
+
+  if (MaybeError error = writeRankedList(rankedList, cases)) return fail(*error);
+  if (settings.noRescale == 0) out << std::endl << "Rescaling the final rank values to [0;1]..." << std::endl;
+
+  if (MaybeError error = linkOutputs(settings.inputLayout, std::move(cases.caseRank01), paths.outputPrefix,
+                                     paths.linkFile, paths.groupFile, out)) {
+    return fail(*error);
+  }
+
+  out << std::endl << std::endl << "Finished on";
+  printTimestamp(out, " ");
+  out << std::endl;
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return run(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const std::bad_alloc&) {
+    std::cerr << "Not enough memory to complete the run" << std::endl;
+    return failureCode;
+  }
+}

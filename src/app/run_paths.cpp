@@ -1,0 +1,53 @@
+#include "app/run_paths.h"
+
+namespace velmor {
+namespace {
+
+constexpr size_t longestPath = 179;
+constexpr size_t longestLinkPath = 255;
+
+MaybeError checkLength(const std::string& path, size_t longest) {
+  if (path.size() <= longest) return std::nullopt;
+  return Error{"Path too long (at most " + std::to_string(longest) + " characters): " + path};
+}
+
+}  // namespace
+
+void printUsage(std::ostream& out) {
+  out << "Usage:   velmor.exe InputFile OutputPrefix LinkFile" << std::endl;
+  out << "InputFile   - input table with percentiles" << std::endl;
+  out << "OutputPrefix- output file prefix" << std::endl;
+  out << "LinkFile - file to link the data with the geographical positions" << std::endl;
+}
+
+bool hasEnoughPaths(const std::vector<std::string>& paths, int32_t inputLayout) {
+  return paths.size() >= (inputLayout == 1 ? 4u : 3u);
+}
+
+RunPaths takePaths(const std::vector<std::string>& paths, int32_t inputLayout) {
+  RunPaths run;
+  if (paths.size() > 0) run.inputFile = paths[0];
+  if (paths.size() > 1) run.outputPrefix = paths[1];
+  if (paths.size() > 2) run.linkFile = paths[2];
+  if (paths.size() > 3 && inputLayout == 1) run.groupFile = paths[3];
+  return run;
+}
+
+MaybeError checkPathLengths(const RunPaths& paths, int32_t inputLayout) {
+  if (MaybeError error = checkLength(paths.inputFile, longestPath)) return error;
+  if (MaybeError error = checkLength(paths.outputPrefix, longestPath)) return error;
+  if (MaybeError error = checkLength(paths.linkFile, longestLinkPath)) return error;
+  if (inputLayout == 1) return checkLength(paths.groupFile, longestPath);
+  return std::nullopt;
+}
+
+const char* orderLabel(int32_t order) {
+  switch (order) {
+    case 1: return "FSD ...";
+    case 3: return "SSD integrals ...";
+    case 4: return "TSD ...";
+    default: return "SSD ...";
+  }
+}
+
+}  // namespace velmor

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/error.h"
+#include "app/run_settings.h"
+
+namespace velmor {
+
+// The paths of a run, as given on the command line.
+struct RunPaths {
+  std::string inputFile;
+  std::string outputPrefix;
+  std::string linkFile;
+  std::string groupFile;  // only in input layout 1
+};
+
+void printUsage(std::ostream& out);
+
+// True when there are enough paths for the layout (three, four in layout 1).
+bool hasEnoughPaths(const std::vector<std::string>& paths, int32_t inputLayout);
+
+// Takes the first paths (the fourth only in layout 1); later ones are ignored.
+RunPaths takePaths(const std::vector<std::string>& paths, int32_t inputLayout);
+
+// Rejects a path longer than its limit: 179 characters, 255 for the link file.
+MaybeError checkPathLengths(const RunPaths& paths, int32_t inputLayout);
+
+// The name of the dominance order in the "Ranking data by" line.
+const char* orderLabel(int32_t order);
+
+}  // namespace velmor

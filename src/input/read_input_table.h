@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/error.h"
+#include "app/run_data.h"
+#include "app/run_settings.h"
+
+namespace velmor {
+
+// What the first pass learns about the table.
+struct TableScreening {
+  std::vector<std::string> variableNames;  // every column's name
+  std::vector<float> referenceValues;      // case 0's value per column (0 where it has none)
+  std::vector<int32_t> keepFlags;          // 1 for a column whose value differs in a later case
+  int32_t columnCount = 0;
+  int32_t caseCount = 0;
+  int32_t variableCount = 0;
+};
+
+// The input phase's results.
+struct InputTable {
+  ValueMatrix valueMatrix;     // variableCount rows of caseCount values
+  ValueMatrix weightedMatrix;  // same shape of zeros for order 4, else empty
+  std::vector<std::string> variableNames;
+  int32_t variableCount = 0;
+  int32_t caseCount = 0;
+};
+
+// First pass: names, counts and which columns vary. Reads the whole file once.
+MaybeError screenVariables(const std::string& path, int32_t inputLayout, TableScreening& screening);
+
+// Second pass: shapes the matrices once and stores the values of the kept columns; a cell the
+// row holds no token for stays 0.
+MaybeError loadValues(const std::string& path, const RunSettings& settings, const TableScreening& screening,
+                      InputTable& table);
+
+// The summary: counts, then the kept columns' names each followed by a space.
+void printTableSummary(std::ostream& out, const TableScreening& screening);
+
+// The whole input phase: screening, loading, summary.
+MaybeError readInputTable(const std::string& path, const RunSettings& settings, std::ostream& out,
+                          InputTable& table);
+
+}  // namespace velmor

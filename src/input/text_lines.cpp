@@ -1,0 +1,99 @@
+#include "input/text_lines.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velmor {
+namespace {
+constexpr size_t blockSize = size_t{1} << 20;
+}
+
+LineReader::~LineReader() { close(); }
+
+bool LineReader::open(const std::string& path) {
+  close();
+  descriptor_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor_ < 0) return false;
+  struct stat status {};
+  if (::fstat(descriptor_, &status) != 0 || S_ISDIR(status.st_mode)) {
+    close();
+    return false;
+  }
+  if (buffer_.size() < blockSize) buffer_.resize(blockSize);
+  begin_ = end_ = 0;
+  endOfFile_ = readFailed_ = false;
+  lineNumber_ = 0;
+  return true;
+}
+
+void LineReader::close() {
+  if (descriptor_ >= 0) ::close(descriptor_);
+  descriptor_ = -1;
+}
+
+// Moves the unread rest to the front, grows the buffer when the rest fills it, and reads on.
+bool LineReader::refill() {
+  if (endOfFile_ || descriptor_ < 0) return false;
+  if (begin_ > 0) {
+    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+    end_ -= begin_;
+    begin_ = 0;
+  }
+  if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
+  for (;;) {
+    const ssize_t count = ::read(descriptor_, buffer_.data() + end_, buffer_.size() - end_);
+    if (count > 0) {
+      end_ += static_cast<size_t>(count);
+      return true;
+    }
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) readFailed_ = true;
+    endOfFile_ = true;
+    return false;
+  }
+}
+
+bool LineReader::next(std::string_view& line) {
+  size_t searchFrom = begin_;
+  for (;;) {
+    const char* start = buffer_.data() + searchFrom;
+    const auto* feed = static_cast<const char*>(std::memchr(start, '\n', end_ - searchFrom));
+    if (feed != nullptr) {
+      const size_t lineEnd = static_cast<size_t>(feed - buffer_.data());
+      line = std::string_view(buffer_.data() + begin_, lineEnd - begin_);
+      begin_ = lineEnd + 1;
+      break;
+    }
+    const size_t searched = end_ - begin_;
+    if (!refill()) {
+      if (readFailed_ || begin_ == end_) return false;
+      line = std::string_view(buffer_.data() + begin_, end_ - begin_);
+      begin_ = end_;
+      break;
+    }
+    searchFrom = begin_ + searched;
+  }
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  ++lineNumber_;
+  return true;
+}
+
+void splitTokens(std::string_view line, char separator, std::vector<std::string_view>& tokens) {
+  tokens.clear();
+  const char* position = line.data();
+  const char* const end = line.data() + line.size();
+  while (position < end) {
+    while (position < end && *position == separator) ++position;
+    if (position == end) break;
+    const auto* next = static_cast<const char*>(std::memchr(position, separator, static_cast<size_t>(end - position)));
+    const char* tokenEnd = next != nullptr ? next : end;
+    tokens.emplace_back(position, static_cast<size_t>(tokenEnd - position));
+    position = tokenEnd;
+  }
+}
+
+}  // namespace velmor

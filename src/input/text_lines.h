@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmor {
+
+// Reads a text file line by line through large blocks. A line ends at a line feed; a carriage
+// return before it, or ending a last line that has no line feed, is dropped. Lines of any
+// length are returned whole. The returned view lives until the next call.
+class LineReader {
+ public:
+  LineReader() = default;
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+  ~LineReader();
+
+  // Opens the file from its start; false when it cannot be opened or is a directory.
+  bool open(const std::string& path);
+  void close();
+  // Gives the next line; false at the end of the file or after a read error.
+  bool next(std::string_view& line);
+  // The 1-based number of the line last given, every line counted.
+  uint64_t lineNumber() const { return lineNumber_; }
+  bool readFailed() const { return readFailed_; }
+
+ private:
+  bool refill();
+
+  int descriptor_ = -1;
+  std::vector<char> buffer_;
+  size_t begin_ = 0;
+  size_t end_ = 0;
+  bool endOfFile_ = false;
+  bool readFailed_ = false;
+  uint64_t lineNumber_ = 0;
+};
+
+// True for the lines that every text input skips: empty lines and lines beginning with a
+// space, a number sign or two slashes.
+inline bool isSkippedLine(std::string_view line) {
+  if (line.empty()) return true;
+  const char first = line.front();
+  return first == ' ' || first == '#' || (first == '/' && line.size() > 1 && line[1] == '/');
+}
+
+// Splits a line at the separator; runs of separators count as one and separators at either
+// end give no token. The tokens view the line.
+void splitTokens(std::string_view line, char separator, std::vector<std::string_view>& tokens);
+
+}  // namespace velmor

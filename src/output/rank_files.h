@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/error.h"
+
+namespace velmor {
+
+// The value of grid cells where no record lies.
+inline constexpr float noDataValue = -9999.0f;
+
+// Writes the grid as little-endian float32 values, cell 0 first, to prefix + "rank", and the same
+// values as "ID\tRank" lines to prefix + "rank.txt" (nothing after the tab for a no-data cell).
+MaybeError writeRankFiles(const std::vector<float>& rankGrid, const std::string& outputPrefix);
+
+}  // namespace velmor

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+#include "app/error.h"
+#include "app/run_data.h"
+#include "output/output_file.h"
+
+namespace velmor {
+
+// The ranked list is created before the ranking (so an unwritable prefix fails early) and
+// written once after it.
+MaybeError createRankedList(OutputFile& file, const std::string& outputPrefix);
+
+// Writes "No\tRank\tRank01" and one line per case in case order, then closes the file.
+MaybeError writeRankedList(OutputFile& file, const CaseVectors& cases);
+
+}  // namespace velmor

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+
+#include "app/run_data.h"
+
+namespace velmor {
+
+// Turns the loaded values into what the dominance order compares, in place: shifts every value
+// so that none is negative, applies the transform (1 negate, 2 add noise, 3 both), then
+// integrates each case along the variables (order 2 one running sum, 3 two, 4 a weighted copy
+// into weightedMatrix, a running sum and a smoothing pass). Every stored value is rounded once
+// from at least double precision. Allocates nothing.
+void prepareValues(ValueMatrix& valueMatrix, ValueMatrix& weightedMatrix, int32_t caseCount, int32_t order,
+                   int32_t transform);
+
+}  // namespace velmor

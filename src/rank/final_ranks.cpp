@@ -1,0 +1,26 @@
+#include "rank/final_ranks.h"
+
+namespace velmor {
+
+void assignFinalRanks(CaseVectors& cases, int32_t lastLevel, int32_t noRescale) {
+  int32_t minimum = 1874919424;
+  int32_t maximum = -1874919424;
+  for (int32_t& rank : cases.caseRank) {
+    if (rank == 0) rank = lastLevel;
+    if (rank < minimum) minimum = rank;
+    if (rank > maximum) maximum = rank;
+  }
+  const size_t count = cases.caseRank.size();
+  if (noRescale != 0) {
+    for (size_t u = 0; u < count; ++u) cases.caseRank01[u] = static_cast<float>(cases.caseRank[u]);
+    return;
+  }
+  // With a single level the spread is zero: every case is on the best level present.
+  const double spread = maximum - minimum;
+  for (size_t u = 0; u < count; ++u) {
+    const double share = spread > 0 ? (cases.caseRank[u] - minimum) / spread : 0.0;
+    cases.caseRank01[u] = static_cast<float>(1.0 - share);
+  }
+}
+
+}  // namespace velmor

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+
+namespace velmor {
+
+// The texts that differ between the engines' progress displays.
+struct ProgressTexts {
+  int backspaces;          // how many backspaces bring the cursor back over the previous line
+  const char* done;        // after the percentage
+  const char* finalDone;   // in place of the percentage on the final line
+};
+
+inline constexpr ProgressTexts dominanceProgressTexts{111, "% done     \t", "100% done     \t"};
+inline constexpr ProgressTexts tsdProgressTexts{120, "% done  \t", "100% done  \t"};
+
+// The survivor counts of one sweep and the cases it placed.
+struct SweepCounts {
+  uint32_t survived1 = 0;
+  uint32_t survived2 = 0;
+  uint32_t survived3 = 0;
+  int32_t placed = 0;
+};
+
+void printProgressHeader(std::ostream& out);
+
+// Rewrites the progress line in place, with no line end. Leaves the stream in fixed notation
+// with one decimal.
+void printProgressLine(std::ostream& out, const ProgressTexts& texts, int32_t level, double percentDone,
+                       const SweepCounts& counts);
+
+// The closing line, "100% done", ended.
+void printFinalProgressLine(std::ostream& out, const ProgressTexts& texts, int32_t level, const SweepCounts& counts);
+
+}  // namespace velmor
