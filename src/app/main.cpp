@@ -15,7 +15,7 @@
 #include "output/record_rank.h"
 #include "prepare/prepare_values.h"
 #include "prepare/window_size.h"
-#include "rank/ranking_run.h"
+#include "rank/fast_ranking.h"
 
 namespace {
 
@@ -76,7 +76,7 @@ int run(const std::vector<std::string>& arguments) {
 
   InputTable table;
   if (MaybeError error = readInputTable(paths.inputFile, settings, out, table)) return fail(*error);
-  prepareValues(table.valueMatrix, table.weightedMatrix, table.caseCount, settings.order, settings.transform);
+  prepareRows(table.rows, settings.order, settings.transform);
   CaseVectors cases = makeCaseVectors(table.caseCount);
   deriveWindowSize(settings.windowSize, table.caseCount);
 
@@ -86,13 +86,11 @@ int run(const std::vector<std::string>& arguments) {
   if (MaybeError error = createRankedList(rankedList, paths.outputPrefix)) return fail(*error);
 
   out << "Ranking data by " << orderLabel(settings.order) << std::endl;
-  const int32_t lastLevel =
-      settings.order == 4
-          ? rankByTsd(cases, table.valueMatrix, table.weightedMatrix, table.variableCount, table.caseCount,
-                      settings.windowSize, settings.noRescale,
-                      settings.direction == 2 ? TsdTest::strict : TsdTest::weak, out)
-          : rankByDominance(cases, table.valueMatrix, table.variableCount, table.caseCount, settings.windowSize,
-                            settings.noRescale, settings.direction, out);
+  orientRows(table.rows, settings.direction);
+  const FastRankingSettings ranking{settings.windowSize, settings.noRescale, settings.direction >= 2,
+                                    commandLine.threadCount,
+                                    settings.order == 4 ? tsdProgressTexts : dominanceProgressTexts};
+  const int32_t lastLevel = rankFast(cases, table.rows, ranking, out);
   warnAboutUnplacedCases(cases, lastLevel, settings);
   table = {};  // the prepared values are not needed past the ranking
 

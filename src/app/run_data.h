@@ -9,6 +9,30 @@ namespace velmor {
 // [variable][case] single-precision values: row k is the k-th kept column of the input table.
 using ValueMatrix = std::vector<std::vector<float>>;
 
+// Case-major values, as the input phase loads them and the fast engine compares them: case c's
+// row starts at c * stride and holds its variableCount values, then (order 4) its
+// variableCount weighted values, then zeros up to the stride, a multiple of rowAlignment.
+struct CaseRows {
+  size_t caseCount = 0;
+  size_t variableCount = 0;
+  bool weighted = false;
+  size_t stride = 0;
+  std::vector<float> data;
+
+  float* row(size_t caseIndex) { return data.data() + caseIndex * stride; }
+  const float* row(size_t caseIndex) const { return data.data() + caseIndex * stride; }
+};
+
+// Rows are padded to whole blocks of 8 floats, the width of the vectorised comparisons.
+inline constexpr size_t rowAlignment = 8;
+
+// Shapes rows of zeros for the counts (weighted values too when weighted is set).
+void shapeCaseRows(CaseRows& rows, size_t caseCount, size_t variableCount, bool weighted);
+
+// Conversions between the two layouts, for the reference engine and its comparisons.
+CaseRows toCaseRows(const ValueMatrix& valueMatrix, const ValueMatrix& weightedMatrix, size_t caseCount);
+void toValueMatrices(const CaseRows& rows, ValueMatrix& valueMatrix, ValueMatrix& weightedMatrix);
+
 // The per-case results of a ranking run, all in case order (position u is case u).
 struct CaseVectors {
   std::vector<int32_t> caseNo;     // u

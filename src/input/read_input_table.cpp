@@ -2,7 +2,7 @@
 
 #include <cmath>
 #include <limits>
-#include <new>
+#include <exception>
 
 #include "input/parse_value.h"
 #include "input/table_scanner.h"
@@ -85,11 +85,9 @@ MaybeError loadValues(const std::string& path, const RunSettings& settings, cons
   const auto caseCount = static_cast<size_t>(screening.caseCount);
   const auto variableCount = static_cast<size_t>(screening.variableCount);
   try {
-    table.valueMatrix.assign(variableCount, std::vector<float>(caseCount, 0.0f));
-    if (settings.order == 4) table.weightedMatrix.assign(variableCount, std::vector<float>(caseCount, 0.0f));
-  } catch (const std::bad_alloc&) {
-    table.valueMatrix = {};
-    table.weightedMatrix = {};
+    shapeCaseRows(table.rows, caseCount, variableCount, settings.order == 4);
+  } catch (const std::exception&) {  // bad_alloc, or length_error beyond what a vector can hold
+    table.rows = {};
     return Error{"Not enough memory for the table of " + path + ": " + std::to_string(variableCount) +
                  " variables * " + std::to_string(caseCount) + " cases"};
   }
@@ -121,7 +119,7 @@ MaybeError loadValues(const std::string& path, const RunSettings& settings, cons
       if (row < 0) continue;
       const float value = parseValue(tokens[column]);
       if (std::isinf(value)) return outOfRange(path, line, column, tokens[column]);
-      table.valueMatrix[static_cast<size_t>(row)][static_cast<size_t>(caseIndex)] = value;
+      table.rows.row(static_cast<size_t>(caseIndex))[row] = value;
     }
   }
   if (scanner.reader.readFailed()) return cannotRead(path);

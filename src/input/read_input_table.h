@@ -23,8 +23,7 @@ struct TableScreening {
 
 // The input phase's results.
 struct InputTable {
-  ValueMatrix valueMatrix;     // variableCount rows of caseCount values
-  ValueMatrix weightedMatrix;  // same shape of zeros for order 4, else empty
+  CaseRows rows;  // case-major values of the kept columns; for order 4 with room for the weighted ones
   std::vector<std::string> variableNames;
   int32_t variableCount = 0;
   int32_t caseCount = 0;
@@ -33,8 +32,8 @@ struct InputTable {
 // First pass: names, counts and which columns vary. Reads the whole file once.
 MaybeError screenVariables(const std::string& path, int32_t inputLayout, TableScreening& screening);
 
-// Second pass: shapes the matrices once and stores the values of the kept columns; a cell the
-// row holds no token for stays 0.
+// Second pass: shapes the rows once and stores the values of the kept columns; a cell the row
+// holds no token for stays 0.
 MaybeError loadValues(const std::string& path, const RunSettings& settings, const TableScreening& screening,
                       InputTable& table);
 

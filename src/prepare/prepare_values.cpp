@@ -6,49 +6,58 @@
 namespace velmor {
 namespace {
 
-void shiftToNonNegative(ValueMatrix& valueMatrix) {
-  float minimum = 9.99999998e18f;
-  for (const std::vector<float>& row : valueMatrix) {
-    for (const float value : row) {
-      if (value < minimum) minimum = value;
+// One case's values in the variable-major matrix.
+struct MatrixColumn {
+  ValueMatrix& matrix;
+  size_t caseIndex;
+  float& operator[](size_t variable) const { return matrix[variable][caseIndex]; }
+};
+
+constexpr float minimumStart = 9.99999998e18f;
+
+// Shifts a value by the (negative) minimum, rounding once.
+float shifted(float value, float minimum) { return toSingle(static_cast<double>(value) - minimum); }
+
+// The per-case steps over any view of one case's values; weighted is only written for order 4.
+template <typename Column>
+void prepareCase(const Column& values, const Column& weighted, size_t variableCount, int32_t order,
+                 int32_t transform, double weightStep) {
+  if (transform != 0) {
+    for (size_t m = 0; m < variableCount; ++m) {
+      double value = values[m];
+      if (transform == 1 || transform == 3) value = -value;
+      if (transform == 2 || transform == 3) value += 1e-8 * randomUnit();
+      values[m] = toSingle(value);
     }
   }
-  if (!(minimum < 0.0f)) return;
-  for (std::vector<float>& row : valueMatrix) {
-    for (float& value : row) value = toSingle(static_cast<double>(value) - minimum);
-  }
-}
-
-void transformCase(ValueMatrix& valueMatrix, size_t caseIndex, int32_t transform) {
-  if (transform == 0) return;
-  for (std::vector<float>& row : valueMatrix) {
-    double value = row[caseIndex];
-    if (transform == 1 || transform == 3) value = -value;
-    if (transform == 2 || transform == 3) value += 1e-8 * randomUnit();
-    row[caseIndex] = toSingle(value);
-  }
-}
-
-void runningSum(ValueMatrix& valueMatrix, size_t caseIndex) {
-  for (size_t variable = 1; variable < valueMatrix.size(); ++variable) {
-    const double sum = static_cast<double>(valueMatrix[variable][caseIndex]) + valueMatrix[variable - 1][caseIndex];
-    valueMatrix[variable][caseIndex] = toSingle(sum);
-  }
-}
-
-void weightCase(const ValueMatrix& valueMatrix, ValueMatrix& weightedMatrix, size_t caseIndex, double step) {
-  double weight = 0.0;
-  for (size_t variable = 0; variable < valueMatrix.size(); ++variable) {
-    weight += step;
-    weightedMatrix[variable][caseIndex] = toSingle(valueMatrix[variable][caseIndex] * weight);
-  }
-}
-
-void smoothCase(ValueMatrix& valueMatrix, size_t caseIndex) {
-  for (size_t variable = 1; variable < valueMatrix.size(); ++variable) {
-    const long double previous = valueMatrix[variable - 1][caseIndex];
-    const long double current = valueMatrix[variable][caseIndex];
-    valueMatrix[variable][caseIndex] = toSingle((previous + current) * 0.5L + current);
+  const auto runningSum = [&values, variableCount] {
+    for (size_t m = 1; m < variableCount; ++m) values[m] = toSingle(static_cast<double>(values[m]) + values[m - 1]);
+  };
+  switch (order) {
+    case 2:
+      runningSum();
+      break;
+    case 3:
+      runningSum();
+      runningSum();
+      break;
+    case 4: {
+      // The weights grow by accumulation, not multiplication, and use the values before the sum.
+      double weight = 0.0;
+      for (size_t m = 0; m < variableCount; ++m) {
+        weight += weightStep;
+        weighted[m] = toSingle(values[m] * weight);
+      }
+      runningSum();
+      for (size_t m = 1; m < variableCount; ++m) {
+        const long double previous = values[m - 1];
+        const long double current = values[m];
+        values[m] = toSingle((previous + current) * 0.5L + current);
+      }
+      break;
+    }
+    default:
+      break;
   }
 }
 
@@ -56,26 +65,39 @@ void smoothCase(ValueMatrix& valueMatrix, size_t caseIndex) {
 
 void prepareValues(ValueMatrix& valueMatrix, ValueMatrix& weightedMatrix, int32_t caseCount, int32_t order,
                    int32_t transform) {
-  shiftToNonNegative(valueMatrix);
-  const double weightStep = 1.0 / static_cast<double>(weightedMatrix.size() + 1);
-  for (size_t caseIndex = 0; caseIndex < static_cast<size_t>(caseCount); ++caseIndex) {
-    transformCase(valueMatrix, caseIndex, transform);
-    switch (order) {
-      case 2:
-        runningSum(valueMatrix, caseIndex);
-        break;
-      case 3:
-        runningSum(valueMatrix, caseIndex);
-        runningSum(valueMatrix, caseIndex);
-        break;
-      case 4:
-        weightCase(valueMatrix, weightedMatrix, caseIndex, weightStep);
-        runningSum(valueMatrix, caseIndex);
-        smoothCase(valueMatrix, caseIndex);
-        break;
-      default:
-        break;
+  float minimum = minimumStart;
+  for (const std::vector<float>& row : valueMatrix) {
+    for (const float value : row) minimum = value < minimum ? value : minimum;
+  }
+  if (minimum < 0.0f) {
+    for (std::vector<float>& row : valueMatrix) {
+      for (float& value : row) value = shifted(value, minimum);
     }
+  }
+  const double weightStep = 1.0 / static_cast<double>(weightedMatrix.size() + 1);
+  for (size_t c = 0; c < static_cast<size_t>(caseCount); ++c) {
+    prepareCase(MatrixColumn{valueMatrix, c}, MatrixColumn{weightedMatrix, c}, valueMatrix.size(), order, transform,
+                weightStep);
+  }
+}
+
+void prepareRows(CaseRows& rows, int32_t order, int32_t transform) {
+  const size_t variableCount = rows.variableCount;
+  float minimum = minimumStart;
+  for (size_t c = 0; c < rows.caseCount; ++c) {
+    const float* row = rows.row(c);
+    for (size_t m = 0; m < variableCount; ++m) minimum = row[m] < minimum ? row[m] : minimum;
+  }
+  if (minimum < 0.0f) {
+    for (size_t c = 0; c < rows.caseCount; ++c) {
+      float* row = rows.row(c);
+      for (size_t m = 0; m < variableCount; ++m) row[m] = shifted(row[m], minimum);
+    }
+  }
+  const double weightStep = 1.0 / static_cast<double>((rows.weighted ? variableCount : 0) + 1);
+  for (size_t c = 0; c < rows.caseCount; ++c) {
+    float* row = rows.row(c);
+    prepareCase(row, row + variableCount, variableCount, order, transform, weightStep);
   }
 }
 

@@ -14,4 +14,7 @@ namespace velmor {
 void prepareValues(ValueMatrix& valueMatrix, ValueMatrix& weightedMatrix, int32_t caseCount, int32_t order,
                    int32_t transform);
 
+// The same preparation on case-major rows, whose weighted part (order 4) it fills.
+void prepareRows(CaseRows& rows, int32_t order, int32_t transform);
+
 }  // namespace velmor

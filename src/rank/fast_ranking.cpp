@@ -1,0 +1,177 @@
+#include "rank/fast_ranking.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include <omp.h>
+
+#include "rank/dominance_kernel.h"
+#include "rank/final_ranks.h"
+
+namespace velmor {
+namespace {
+
+// Below this many pair tests a level is not worth waking the other workers for.
+constexpr double parallelWork = 65536.0;
+
+struct Engine {
+  const CaseRows& rows;
+  size_t blockCount;
+  DominanceKernel dominatesRow;
+  int threadCount;
+  std::vector<double> sums;  // each row's sum in one fixed order; a dominator's is never smaller
+  bool sumsUsable = false;   // only while every sum is finite
+  std::vector<int32_t> lastDominator;
+  std::vector<int32_t> earlierDominator;
+  std::vector<uint32_t> memberStamp;  // the stamp of the last set the case was put in
+  uint32_t stamp = 0;
+  std::vector<uint8_t> dominated;     // per position of the set being filtered
+};
+
+void computeSums(Engine& engine) {
+  const CaseRows& rows = engine.rows;
+  engine.sums.resize(rows.caseCount);
+  bool finite = true;
+  for (size_t c = 0; c < rows.caseCount; ++c) {
+    const float* row = rows.row(c);
+    double sum = 0.0;
+    for (size_t k = 0; k < rows.stride; ++k) sum += row[k];
+    engine.sums[c] = sum;
+    finite = finite && std::isfinite(sum);
+  }
+  engine.sumsUsable = finite;
+}
+
+void stampMembers(Engine& engine, const std::vector<int32_t>& set) {
+  ++engine.stamp;
+  for (const int32_t c : set) engine.memberStamp[static_cast<size_t>(c)] = engine.stamp;
+}
+
+// Is the entry at position p dominated by another entry of positions [begin, end) of set?
+bool isDominated(Engine& engine, const std::vector<int32_t>& set, size_t p, size_t begin, size_t end) {
+  const auto c = static_cast<size_t>(set[p]);
+  // A remembered dominator decides at once when it is in the same window: the set is in
+  // ascending case order, so the window holds exactly its members within this case range.
+  for (const int32_t known : {engine.lastDominator[c], engine.earlierDominator[c]}) {
+    if (known >= 0 && engine.memberStamp[static_cast<size_t>(known)] == engine.stamp && known >= set[begin] &&
+        known <= set[end - 1]) {
+      return true;
+    }
+  }
+  const float* row = engine.rows.row(c);
+  const double sum = engine.sums[c];
+  for (size_t q = begin; q < end; ++q) {
+    const auto j = static_cast<size_t>(set[q]);
+    if (q == p || (engine.sumsUsable && engine.sums[j] < sum)) continue;
+    if (engine.dominatesRow(engine.rows.row(j), row, engine.blockCount)) {
+      engine.earlierDominator[c] = engine.lastDominator[c];
+      engine.lastDominator[c] = static_cast<int32_t>(j);
+      return true;
+    }
+  }
+  return false;
+}
+
+// Marks the entries of set that another entry of their window dominates, windows being
+// consecutive slices of windowSize entries (0: the whole set).
+void markDominated(Engine& engine, const std::vector<int32_t>& set, size_t windowSize) {
+  const size_t count = set.size();
+  const size_t window = windowSize == 0 ? count : windowSize;
+  engine.dominated.assign(count, 0);
+  if (engine.rows.variableCount == 0) return;  // with nothing to compare nothing dominates
+  stampMembers(engine, set);
+  const bool parallel = static_cast<double>(count) * static_cast<double>(std::min(window, count)) >= parallelWork;
+  const auto signedCount = static_cast<std::ptrdiff_t>(count);
+  // Static scheduling gives every worker one contiguous part of the set.
+#pragma omp parallel for schedule(static) num_threads(engine.threadCount) if (parallel)
+  for (std::ptrdiff_t position = 0; position < signedCount; ++position) {
+    const auto p = static_cast<size_t>(position);
+    const size_t begin = p / window * window;
+    const size_t end = std::min(begin + window, count);
+    engine.dominated[p] = isDominated(engine, set, p, begin, end) ? 1 : 0;
+  }
+}
+
+// The entries of source that survive their windows, in order.
+void filterWindows(Engine& engine, const std::vector<int32_t>& source, size_t windowSize,
+                   std::vector<int32_t>& survivors) {
+  markDominated(engine, source, windowSize);
+  survivors.clear();
+  for (size_t p = 0; p < source.size(); ++p) {
+    if (engine.dominated[p] == 0) survivors.push_back(source[p]);
+  }
+}
+
+}  // namespace
+
+void orientRows(CaseRows& rows, int32_t direction) {
+  if (direction != 1 && direction != 3) return;
+  for (float& value : rows.data) value = -value;
+}
+
+int32_t rankFast(CaseVectors& cases, const CaseRows& rows, const FastRankingSettings& settings, std::ostream& out) {
+  const size_t count = rows.caseCount;
+  Engine engine{rows,
+                rows.stride / rowAlignment,
+                settings.strict ? strictDominanceKernel() : weakDominanceKernel(),
+                settings.threadCount == 0 ? omp_get_num_procs() : static_cast<int>(settings.threadCount),
+                {},
+                false,
+                std::vector<int32_t>(count, -1),
+                std::vector<int32_t>(count, -1),
+                std::vector<uint32_t>(count, 0),
+                0,
+                {}};
+  computeSums(engine);
+
+  std::vector<int32_t> pool(count);
+  for (size_t u = 0; u < count; ++u) {
+    pool[u] = static_cast<int32_t>(u);
+    cases.caseNo[u] = static_cast<int32_t>(u);
+    cases.caseRank[u] = 0;
+    cases.caseFlag[u] = 1;
+  }
+  std::vector<int32_t> survivors1, survivors2, survivors3;
+  int32_t level = 0;
+  int32_t assignedInSweep = 0;
+  auto remaining = static_cast<uint32_t>(count);
+  uint32_t windowSize = std::min(settings.windowSize, static_cast<uint32_t>(count));
+  SweepCounts counts;
+
+  while (remaining != 0 && !pool.empty()) {
+    ++level;
+    filterWindows(engine, pool, windowSize, survivors1);
+    counts.survived1 = static_cast<uint32_t>(survivors1.size());
+    windowSize = std::min(windowSize, counts.survived1);
+    filterWindows(engine, survivors1, windowSize, survivors2);
+    counts.survived2 = static_cast<uint32_t>(survivors2.size());
+    filterWindows(engine, survivors2, windowSize, survivors3);
+    counts.survived3 = static_cast<uint32_t>(survivors3.size());
+
+    markDominated(engine, survivors3, 0);
+    for (size_t p = 0; p < survivors3.size(); ++p) {
+      if (engine.dominated[p] != 0) continue;
+      const auto c = static_cast<size_t>(survivors3[p]);
+      cases.caseRank[c] = level;
+      cases.caseFlag[c] = 0;
+      ++assignedInSweep;
+    }
+
+    if (count == remaining) printProgressHeader(out);
+    remaining -= static_cast<uint32_t>(assignedInSweep);
+    if (assignedInSweep == 0) break;
+    counts.placed = assignedInSweep;
+    printProgressLine(out, settings.texts, level,
+                      100.0 - static_cast<double>(remaining) * 100.0 / static_cast<double>(count), counts);
+    assignedInSweep = 0;
+    std::erase_if(pool, [&cases](int32_t c) { return cases.caseFlag[static_cast<size_t>(c)] == 0; });
+  }
+
+  assignFinalRanks(cases, level, settings.noRescale);
+  counts.placed = assignedInSweep;
+  printFinalProgressLine(out, settings.texts, level, counts);
+  return level;
+}
+
+}  // namespace velmor
