@@ -20,13 +20,14 @@ struct Engine {
   size_t blockCount;
   DominanceKernel dominatesRow;
   int threadCount;
-  std::vector<double> sums;  // each row's sum in one fixed order; a dominator's is never smaller
+  std::vector<double> sums{};  // each row's sum in one fixed order; a dominator's is never smaller
   bool sumsUsable = false;   // only while every sum is finite
   std::vector<int32_t> lastDominator;
   std::vector<int32_t> earlierDominator;
   std::vector<uint32_t> memberStamp;  // the stamp of the last set the case was put in
   uint32_t stamp = 0;
-  std::vector<uint8_t> dominated;     // per position of the set being filtered
+  std::vector<double> setSums{};        // the sums of the set being filtered, by position
+  std::vector<uint8_t> dominated{};     // per position of the set being filtered
 };
 
 void computeSums(Engine& engine) {
@@ -43,9 +44,15 @@ void computeSums(Engine& engine) {
   engine.sumsUsable = finite;
 }
 
-void stampMembers(Engine& engine, const std::vector<int32_t>& set) {
+// Marks the members of a new set and lines up their sums, so that the scans read them in order.
+void enterSet(Engine& engine, const std::vector<int32_t>& set) {
   ++engine.stamp;
-  for (const int32_t c : set) engine.memberStamp[static_cast<size_t>(c)] = engine.stamp;
+  engine.setSums.resize(set.size());
+  for (size_t p = 0; p < set.size(); ++p) {
+    const auto c = static_cast<size_t>(set[p]);
+    engine.memberStamp[c] = engine.stamp;
+    engine.setSums[p] = engine.sums[c];
+  }
 }
 
 // Is the entry at position p dominated by another entry of positions [begin, end) of set?
@@ -60,10 +67,10 @@ bool isDominated(Engine& engine, const std::vector<int32_t>& set, size_t p, size
     }
   }
   const float* row = engine.rows.row(c);
-  const double sum = engine.sums[c];
+  const double sum = engine.setSums[p];
   for (size_t q = begin; q < end; ++q) {
+    if ((engine.sumsUsable && engine.setSums[q] < sum) || q == p) continue;
     const auto j = static_cast<size_t>(set[q]);
-    if (q == p || (engine.sumsUsable && engine.sums[j] < sum)) continue;
     if (engine.dominatesRow(engine.rows.row(j), row, engine.blockCount)) {
       engine.earlierDominator[c] = engine.lastDominator[c];
       engine.lastDominator[c] = static_cast<int32_t>(j);
@@ -80,7 +87,7 @@ void markDominated(Engine& engine, const std::vector<int32_t>& set, size_t windo
   const size_t window = windowSize == 0 ? count : windowSize;
   engine.dominated.assign(count, 0);
   if (engine.rows.variableCount == 0) return;  // with nothing to compare nothing dominates
-  stampMembers(engine, set);
+  enterSet(engine, set);
   const bool parallel = static_cast<double>(count) * static_cast<double>(std::min(window, count)) >= parallelWork;
   const auto signedCount = static_cast<std::ptrdiff_t>(count);
   // Static scheduling gives every worker one contiguous part of the set.
@@ -112,17 +119,13 @@ void orientRows(CaseRows& rows, int32_t direction) {
 
 int32_t rankFast(CaseVectors& cases, const CaseRows& rows, const FastRankingSettings& settings, std::ostream& out) {
   const size_t count = rows.caseCount;
-  Engine engine{rows,
-                rows.stride / rowAlignment,
-                settings.strict ? strictDominanceKernel() : weakDominanceKernel(),
-                settings.threadCount == 0 ? omp_get_num_procs() : static_cast<int>(settings.threadCount),
-                {},
-                false,
-                std::vector<int32_t>(count, -1),
-                std::vector<int32_t>(count, -1),
-                std::vector<uint32_t>(count, 0),
-                0,
-                {}};
+  Engine engine{.rows = rows,
+                .blockCount = rows.stride / rowAlignment,
+                .dominatesRow = settings.strict ? strictDominanceKernel() : weakDominanceKernel(),
+                .threadCount = settings.threadCount == 0 ? omp_get_num_procs() : static_cast<int>(settings.threadCount),
+                .lastDominator = std::vector<int32_t>(count, -1),
+                .earlierDominator = std::vector<int32_t>(count, -1),
+                .memberStamp = std::vector<uint32_t>(count, 0)};
   computeSums(engine);
 
   std::vector<int32_t> pool(count);

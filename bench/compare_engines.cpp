@@ -1,0 +1,89 @@
+// Ranks one table with the reference engine and with the fast engine, checks that both give the
+// same levels, rank values and console output, and prints their times and the ratio.
+//
+//   compare_engines TABLE [--order N] [--direction N] [--threads N] [--window N]
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "input/read_input_table.h"
+#include "prepare/prepare_values.h"
+#include "prepare/window_size.h"
+#include "rank/fast_ranking.h"
+#include "rank/ranking_run.h"
+
+namespace {
+
+using namespace velmor;
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::cerr << "usage: compare_engines TABLE [--order N] [--direction N] [--threads N] [--window N]\n";
+    return 2;
+  }
+  RunSettings settings;
+  unsigned threads = 0;
+  for (int index = 2; index + 1 < argc; index += 2) {
+    const int value = std::atoi(argv[index + 1]);
+    if (std::strcmp(argv[index], "--order") == 0) settings.order = value;
+    if (std::strcmp(argv[index], "--direction") == 0) settings.direction = value;
+    if (std::strcmp(argv[index], "--threads") == 0) threads = static_cast<unsigned>(value);
+    if (std::strcmp(argv[index], "--window") == 0) settings.windowSize = static_cast<uint32_t>(value);
+  }
+  std::ostringstream summary;
+  InputTable table;
+  const Clock::time_point readStart = Clock::now();
+  if (MaybeError error = readInputTable(argv[1], settings, summary, table)) {
+    std::cerr << error->message << '\n';
+    return 8;
+  }
+  const double readSeconds = secondsSince(readStart);
+  prepareRows(table.rows, settings.order, settings.transform);
+  deriveWindowSize(settings.windowSize, table.caseCount);
+
+  ValueMatrix values;
+  ValueMatrix weighted;
+  toValueMatrices(table.rows, values, weighted);
+  CaseVectors reference = makeCaseVectors(table.caseCount);
+  std::ostringstream referenceConsole;
+  const Clock::time_point referenceStart = Clock::now();
+  if (settings.order == 4) {
+    rankByTsd(reference, values, weighted, table.variableCount, table.caseCount, settings.windowSize,
+              settings.noRescale, settings.direction == 2 ? TsdTest::strict : TsdTest::weak, referenceConsole);
+  } else {
+    rankByDominance(reference, values, table.variableCount, table.caseCount, settings.windowSize, settings.noRescale,
+                    settings.direction, referenceConsole);
+  }
+  const double referenceSeconds = secondsSince(referenceStart);
+
+  CaseVectors fast = makeCaseVectors(table.caseCount);
+  std::ostringstream fastConsole;
+  orientRows(table.rows, settings.direction);
+  const FastRankingSettings fastSettings{settings.windowSize, settings.noRescale, settings.direction >= 2, threads,
+                                         settings.order == 4 ? tsdProgressTexts : dominanceProgressTexts};
+  const Clock::time_point fastStart = Clock::now();
+  const int32_t levels = rankFast(fast, table.rows, fastSettings, fastConsole);
+  const double fastSeconds = secondsSince(fastStart);
+
+  const bool same = fast.caseRank == reference.caseRank && fast.caseRank01 == reference.caseRank01 &&
+                    fast.caseFlag == reference.caseFlag && fastConsole.str() == referenceConsole.str();
+  const double cases = table.caseCount;
+  std::cout << argv[1] << ": " << table.caseCount << " cases x " << table.variableCount << " variables, order "
+            << settings.order << ", direction " << settings.direction << ", " << levels << " levels\n"
+            << "  reading  " << readSeconds << " s\n"
+            << "  reference engine " << referenceSeconds << " s (" << cases / referenceSeconds << " cases/s)\n"
+            << "  fast engine      " << fastSeconds << " s (" << cases / fastSeconds << " cases/s)\n"
+            << "  ratio " << referenceSeconds / fastSeconds << "x, results " << (same ? "identical" : "DIFFERENT")
+            << '\n';
+  return same ? 0 : 1;
+}
