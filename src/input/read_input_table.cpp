@@ -15,9 +15,9 @@ constexpr int64_t countLimit = std::numeric_limits<int32_t>::max();
 Error cannotOpen(const std::string& path) { return Error{"Unable to open the input file " + path}; }
 Error cannotRead(const std::string& path) { return Error{"Unable to read the input file " + path}; }
 
-Error outOfRange(const std::string& path, const TableLine& line, size_t column, std::string_view token) {
-  return Error{"Value out of range in " + path + ", line " + std::to_string(line.fileLine) + ", column " +
-               std::to_string(column + 1) + ": " + std::string(token)};
+Error outOfRange(const std::string& path, const OutOfRangeValue& value) {
+  return Error{"Value out of range in " + path + ", line " + std::to_string(value.fileLine) + ", column " +
+               std::to_string(value.column + 1) + ": " + value.token};
 }
 
 int64_t caseIndexOf(const TableLine& line, int32_t inputLayout) {
@@ -60,7 +60,9 @@ MaybeError screenVariables(const std::string& path, int32_t inputLayout, TableSc
     for (size_t column = 0; column < usable; ++column) {
       if (caseIndex > 0 && screening.keepFlags[column] != 0) continue;
       const float value = parseValue(tokens[column]);
-      if (std::isinf(value)) return outOfRange(path, line, column, tokens[column]);
+      if (std::isinf(value) && !screening.outOfRange) {
+        screening.outOfRange = OutOfRangeValue{line.fileLine, column, std::string(tokens[column])};
+      }
       if (caseIndex == 0) {
         screening.referenceValues[column] = value;
       } else if (value != screening.referenceValues[column]) {
@@ -100,7 +102,10 @@ MaybeError loadValues(const std::string& path, const RunSettings& settings, cons
   for (size_t column = 0; column < matrixRow.size(); ++column) {
     if (screening.keepFlags[column] != 0) matrixRow[column] = nextRow++;
   }
-  if (variableCount == 0) return std::nullopt;
+  if (variableCount == 0) {
+    if (screening.outOfRange) return outOfRange(path, *screening.outOfRange);
+    return std::nullopt;
+  }
 
   TableScanner scanner;
   if (!openTable(scanner, path, settings.inputLayout)) return cannotOpen(path);
@@ -118,12 +123,19 @@ MaybeError loadValues(const std::string& path, const RunSettings& settings, cons
       const int32_t row = matrixRow[column];
       if (row < 0) continue;
       const float value = parseValue(tokens[column]);
-      if (std::isinf(value)) return outOfRange(path, line, column, tokens[column]);
+      if (std::isinf(value)) {
+        const OutOfRangeValue found{line.fileLine, column, std::string(tokens[column])};
+        const std::optional<OutOfRangeValue>& earlier = screening.outOfRange;
+        const bool firstPassFirst = earlier && (earlier->fileLine < found.fileLine ||
+                                                (earlier->fileLine == found.fileLine && earlier->column < found.column));
+        return outOfRange(path, firstPassFirst ? *earlier : found);
+      }
       table.rows.row(static_cast<size_t>(caseIndex))[row] = value;
     }
   }
   if (scanner.reader.readFailed()) return cannotRead(path);
   closeTable(scanner);
+  if (screening.outOfRange) return outOfRange(path, *screening.outOfRange);
   return std::nullopt;
 }
 

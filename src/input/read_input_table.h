@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -11,6 +12,13 @@
 
 namespace velmor {
 
+// Where a value beyond single precision stands in the file.
+struct OutOfRangeValue {
+  uint64_t fileLine = 0;  // from 1, every line counted
+  size_t column = 0;      // from 0
+  std::string token;
+};
+
 // What the first pass learns about the table.
 struct TableScreening {
   std::vector<std::string> variableNames;  // every column's name
@@ -19,6 +27,9 @@ struct TableScreening {
   int32_t columnCount = 0;
   int32_t caseCount = 0;
   int32_t variableCount = 0;
+  // The first value out of range that the pass parsed. Once a column is known to vary the pass
+  // stops parsing it, so the loading pass may still find an earlier one in a kept column.
+  std::optional<OutOfRangeValue> outOfRange;
 };
 
 // The input phase's results.
@@ -33,7 +44,8 @@ struct InputTable {
 MaybeError screenVariables(const std::string& path, int32_t inputLayout, TableScreening& screening);
 
 // Second pass: shapes the rows once and stores the values of the kept columns; a cell the row
-// holds no token for stays 0.
+// holds no token for stays 0. Reports the first value out of range in the file, counting the
+// one the first pass found.
 MaybeError loadValues(const std::string& path, const RunSettings& settings, const TableScreening& screening,
                       InputTable& table);
 

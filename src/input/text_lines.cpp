@@ -16,6 +16,8 @@ LineReader::~LineReader() { close(); }
 
 bool LineReader::open(const std::string& path) {
   close();
+  begin_ = end_ = 0;
+  endOfFile_ = true;  // until the file is open, there is nothing to read
   descriptor_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (descriptor_ < 0) return false;
   struct stat status {};
@@ -24,7 +26,6 @@ bool LineReader::open(const std::string& path) {
     return false;
   }
   if (buffer_.size() < blockSize) buffer_.resize(blockSize);
-  begin_ = end_ = 0;
   endOfFile_ = readFailed_ = false;
   lineNumber_ = 0;
   return true;
@@ -58,6 +59,7 @@ bool LineReader::refill() {
 }
 
 bool LineReader::next(std::string_view& line) {
+  if (buffer_.empty()) return false;
   size_t searchFrom = begin_;
   for (;;) {
     const char* start = buffer_.data() + searchFrom;

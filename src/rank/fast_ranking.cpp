@@ -8,6 +8,7 @@
 
 #include "rank/dominance_kernel.h"
 #include "rank/final_ranks.h"
+#include "rank/row_sums.h"
 
 namespace velmor {
 namespace {
@@ -29,20 +30,6 @@ struct Engine {
   std::vector<double> setSums{};        // the sums of the set being filtered, by position
   std::vector<uint8_t> dominated{};     // per position of the set being filtered
 };
-
-void computeSums(Engine& engine) {
-  const CaseRows& rows = engine.rows;
-  engine.sums.resize(rows.caseCount);
-  bool finite = true;
-  for (size_t c = 0; c < rows.caseCount; ++c) {
-    const float* row = rows.row(c);
-    double sum = 0.0;
-    for (size_t k = 0; k < rows.stride; ++k) sum += row[k];
-    engine.sums[c] = sum;
-    finite = finite && std::isfinite(sum);
-  }
-  engine.sumsUsable = finite;
-}
 
 // Marks the members of a new set and lines up their sums, so that the scans read them in order.
 void enterSet(Engine& engine, const std::vector<int32_t>& set) {
@@ -126,7 +113,8 @@ int32_t rankFast(CaseVectors& cases, const CaseRows& rows, const FastRankingSett
                 .lastDominator = std::vector<int32_t>(count, -1),
                 .earlierDominator = std::vector<int32_t>(count, -1),
                 .memberStamp = std::vector<uint32_t>(count, 0)};
-  computeSums(engine);
+  engine.sums = rowSums(rows);
+  engine.sumsUsable = std::all_of(engine.sums.begin(), engine.sums.end(), [](double sum) { return std::isfinite(sum); });
 
   std::vector<int32_t> pool(count);
   for (size_t u = 0; u < count; ++u) {

@@ -35,4 +35,12 @@ void printFinalProgressLine(std::ostream& out, const ProgressTexts& texts, int32
   out << std::endl;
 }
 
+void printSortProgressLine(std::ostream& out, int32_t levels, double percentDone) {
+  out << "\r Rank " << levels << " - " << std::fixed << std::setprecision(1) << percentDone << "% done  ";
+}
+
+void printSortFinalLine(std::ostream& out, int32_t levels) {
+  out << "\r Rank " << levels << " - 100% done    " << std::endl;
+}
+
 }  // namespace velmor

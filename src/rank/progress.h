@@ -33,4 +33,11 @@ void printProgressLine(std::ostream& out, const ProgressTexts& texts, int32_t le
 // The closing line, "100% done", ended.
 void printFinalProgressLine(std::ostream& out, const ProgressTexts& texts, int32_t level, const SweepCounts& counts);
 
+// The sorting engine's line, rewritten in place: the levels found so far and the share of the
+// cases placed, in fixed notation with one decimal.
+void printSortProgressLine(std::ostream& out, int32_t levels, double percentDone);
+
+// The sorting engine's closing line, ended.
+void printSortFinalLine(std::ostream& out, int32_t levels);
+
 }  // namespace velmor

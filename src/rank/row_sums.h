@@ -1,0 +1,13 @@
+#pragma once
+
+#include <vector>
+
+#include "app/run_data.h"
+
+namespace velmor {
+
+// Each row's sum, added in one fixed order in double precision. Rounding is monotone, so a row
+// that is at least as large as another on every value never has a smaller sum.
+std::vector<double> rowSums(const CaseRows& rows);
+
+}  // namespace velmor

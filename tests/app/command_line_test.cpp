@@ -1,0 +1,226 @@
+// The command line: options and paths, their errors, and the normalisation that follows them.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/run_settings.h"
+
+namespace velmor {
+namespace {
+
+using Arguments = std::vector<std::string>;
+
+// What the driver knows once the options are read: the settings normalised and the
+// combinations checked, or the first error.
+struct Outcome {
+  std::string error;
+  CommandLine commandLine;
+};
+
+Outcome readOptions(const Arguments& arguments) {
+  Outcome outcome;
+  if (MaybeError error = parseCommandLine(arguments, outcome.commandLine)) {
+    outcome.error = error->message;
+    return outcome;
+  }
+  normaliseSettings(outcome.commandLine.settings);
+  if (MaybeError error = checkOptionCombinations(outcome.commandLine)) outcome.error = error->message;
+  return outcome;
+}
+
+RunSettings makeSettings(int32_t order, int32_t direction, int32_t noRescale, int32_t inputLayout, int32_t transform,
+                         uint32_t windowSize) {
+  RunSettings settings;
+  settings.order = order;
+  settings.direction = direction;
+  settings.noRescale = noRescale;
+  settings.inputLayout = inputLayout;
+  settings.transform = transform;
+  settings.windowSize = windowSize;
+  return settings;
+}
+
+const RunSettings builtIn = makeSettings(2, 0, 0, 0, 0, 0);
+
+std::string describe(const RunSettings& s) {
+  return "order " + std::to_string(s.order) + ", direction " + std::to_string(s.direction) + ", noRescale " +
+         std::to_string(s.noRescale) + ", layout " + std::to_string(s.inputLayout) + ", transform " +
+         std::to_string(s.transform) + ", window " + std::to_string(s.windowSize);
+}
+
+std::string joined(const Arguments& arguments) {
+  std::string text;
+  for (const std::string& argument : arguments) text += "[" + argument + "]";
+  return text;
+}
+
+TEST(CommandLine, BuiltInSettingsAreTheDefaults) {
+  const CommandLine commandLine;
+  EXPECT_EQ(describe(commandLine.settings), describe(builtIn));
+  EXPECT_TRUE(commandLine.paths.empty());
+  EXPECT_EQ(commandLine.threadCount, 0u);
+  EXPECT_FALSE(commandLine.showHelp);
+  EXPECT_FALSE(commandLine.showVersion);
+}
+
+struct AcceptedCase {
+  const char* name;
+  Arguments arguments;
+  Arguments paths;
+  RunSettings settings;  // after normalisation
+  unsigned threadCount = 0;
+  bool showHelp = false;
+  bool showVersion = false;
+};
+
+TEST(CommandLine, AcceptedArguments) {
+  const Arguments three = {"in.txt", "out_", "link.txt"};
+  const AcceptedCase cases[] = {
+      {"no arguments", {}, {}, builtIn},
+      {"paths only", three, three, builtIn},
+      {"more paths than needed are all kept", {"a", "b", "c", "d", "e"}, {"a", "b", "c", "d", "e"}, builtIn},
+      {"order as separate value", {"--order", "4", "in.txt", "out_", "link.txt"}, three, makeSettings(4, 0, 0, 0, 0, 0)},
+      {"order with equals sign", {"--order=4", "in.txt", "out_", "link.txt"}, three, makeSettings(4, 0, 0, 0, 0, 0)},
+      {"option among the paths", {"in.txt", "--order=1", "out_", "--layout", "2", "link.txt"}, three,
+       makeSettings(1, 0, 0, 2, 0, 0)},
+      {"option after the paths", {"in.txt", "out_", "link.txt", "--transform", "3"}, three,
+       makeSettings(2, 0, 0, 0, 3, 0)},
+      {"options alone give no path", {"--order", "3", "--window=40"}, {}, makeSettings(3, 0, 0, 0, 0, 40)},
+      {"leading zeros", {"--order", "0003", "--direction=02", "--window", "0040"}, {}, makeSettings(3, 2, 0, 0, 0, 40)},
+      {"plus sign", {"--order=+4", "--direction", "+2", "--transform", "+01"}, {}, makeSettings(4, 2, 0, 0, 1, 0)},
+      {"zero with leading zeros", {"--window", "000", "--transform=-0"}, {}, builtIn},
+      {"order -1 switches rescaling off", {"--order", "-1"}, {}, makeSettings(1, 0, 1, 0, 0, 0)},
+      {"order -2 switches rescaling off", {"--order=-2"}, {}, makeSettings(2, 0, 1, 0, 0, 0)},
+      {"order -3 switches rescaling off", {"--order", "-3"}, {}, makeSettings(3, 0, 1, 0, 0, 0)},
+      {"order -4 switches rescaling off", {"--order=-04"}, {}, makeSettings(4, 0, 1, 0, 0, 0)},
+      {"no-rescale flag", {"--no-rescale", "x"}, {"x"}, makeSettings(2, 0, 1, 0, 0, 0)},
+      {"every field", {"--order=3", "--direction=3", "--no-rescale", "--layout=1", "--transform=2", "--window=300"}, {},
+       makeSettings(3, 3, 1, 1, 2, 300)},
+      {"largest window", {"--window", "4294967295"}, {}, makeSettings(2, 0, 0, 0, 0, 4294967295u)},
+      {"later option wins", {"--order=1", "--order", "3"}, {}, makeSettings(3, 0, 0, 0, 0, 0)},
+      {"threads", {"--threads", "8"}, {}, builtIn, 8},
+      {"threads zero", {"--threads=0"}, {}, builtIn, 0},
+      {"double dash ends the options", {"--", "--order", "4", "-x"}, {"--order", "4", "-x"}, builtIn},
+      {"double dash among the paths", {"in.txt", "--layout=2", "--", "--help", "out_"}, {"in.txt", "--help", "out_"},
+       makeSettings(2, 0, 0, 2, 0, 0)},
+      {"second double dash is a path", {"--", "--"}, {"--"}, builtIn},
+      {"single dash is a path", {"-", "out_", "link.txt"}, {"-", "out_", "link.txt"}, builtIn},
+      {"empty argument is a path", {"", "--order=1"}, {""}, makeSettings(1, 0, 0, 0, 0, 0)},
+      {"help", {"--help"}, {}, builtIn, 0, true, false},
+      {"version among paths", {"in.txt", "--version"}, {"in.txt"}, builtIn, 0, false, true},
+      {"order 4 with weak direction", {"--order", "4", "--direction", "0"}, {}, makeSettings(4, 0, 0, 0, 0, 0)},
+      {"order 4 with strict direction", {"--direction=2", "--order=4"}, {}, makeSettings(4, 2, 0, 0, 0, 0)},
+      {"direction 1 with order 3", {"--order", "3", "--direction", "1"}, {}, makeSettings(3, 1, 0, 0, 0, 0)},
+      {"direction 3 with order 1", {"--order", "1", "--direction", "3"}, {}, makeSettings(1, 3, 0, 0, 0, 0)},
+  };
+  for (const AcceptedCase& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + ": " + joined(c.arguments));
+    const Outcome outcome = readOptions(c.arguments);
+    EXPECT_EQ(outcome.error, "");
+    EXPECT_EQ(outcome.commandLine.paths, c.paths);
+    EXPECT_EQ(describe(outcome.commandLine.settings), describe(c.settings));
+    EXPECT_EQ(outcome.commandLine.threadCount, c.threadCount);
+    EXPECT_EQ(outcome.commandLine.showHelp, c.showHelp);
+    EXPECT_EQ(outcome.commandLine.showVersion, c.showVersion);
+  }
+}
+
+struct RejectedCase {
+  const char* name;
+  Arguments arguments;
+  const char* message;
+};
+
+TEST(CommandLine, RejectedArguments) {
+  const RejectedCase cases[] = {
+      {"unknown long option", {"in.txt", "--bogus", "out_"}, "Unknown option: --bogus"},
+      {"unknown short option", {"-x"}, "Unknown option: -x"},
+      {"negative number where a path stands", {"-1", "out_", "link.txt"}, "Unknown option: -1"},
+      {"options are case sensitive", {"--Order", "4"}, "Unknown option: --Order"},
+      {"unknown option with value", {"--colour=red"}, "Unknown option: --colour=red"},
+      {"flag given a value", {"--no-rescale=1"}, "Unknown option: --no-rescale=1"},
+      {"missing order value", {"in.txt", "--order"}, "Missing value for option --order"},
+      {"missing direction value", {"--direction"}, "Missing value for option --direction"},
+      {"missing layout value", {"--layout"}, "Missing value for option --layout"},
+      {"missing transform value", {"--transform"}, "Missing value for option --transform"},
+      {"missing window value", {"--window"}, "Missing value for option --window"},
+      {"missing threads value", {"--threads"}, "Missing value for option --threads"},
+      {"empty value after equals sign", {"--order="}, "Invalid value for option --order: "},
+      {"order 0", {"--order", "0"}, "Invalid value for option --order: 0"},
+      {"order 0 with leading zeros", {"--order=000"}, "Invalid value for option --order: 000"},
+      {"order minus 0", {"--order", "-0"}, "Invalid value for option --order: -0"},
+      {"order 5", {"--order", "5"}, "Invalid value for option --order: 5"},
+      {"order -5", {"--order=-5"}, "Invalid value for option --order: -5"},
+      {"order 5 as typed", {"--order", "+005"}, "Invalid value for option --order: +005"},
+      {"order not a number", {"--order", "two"}, "Invalid value for option --order: two"},
+      {"order with trailing text", {"--order=4x"}, "Invalid value for option --order: 4x"},
+      {"order with decimal point", {"--order", "2.0"}, "Invalid value for option --order: 2.0"},
+      {"order with leading space", {"--order", " 2"}, "Invalid value for option --order:  2"},
+      {"order with two signs", {"--order", "+-2"}, "Invalid value for option --order: +-2"},
+      {"order with sign only", {"--order=+"}, "Invalid value for option --order: +"},
+      {"order beyond 64 bits", {"--order", "99999999999999999999"},
+       "Invalid value for option --order: 99999999999999999999"},
+      {"direction 4", {"--direction", "4"}, "Invalid value for option --direction: 4"},
+      {"direction -1", {"--direction=-1"}, "Invalid value for option --direction: -1"},
+      {"layout 3", {"--layout", "3"}, "Invalid value for option --layout: 3"},
+      {"layout -1", {"--layout", "-1"}, "Invalid value for option --layout: -1"},
+      {"transform 4", {"--transform=4"}, "Invalid value for option --transform: 4"},
+      {"window -1", {"--window", "-1"}, "Invalid value for option --window: -1"},
+      {"window beyond 32 bits", {"--window=4294967296"}, "Invalid value for option --window: 4294967296"},
+      {"threads -1", {"--threads", "-1"}, "Invalid value for option --threads: -1"},
+      {"threads not a number", {"--threads", "many"}, "Invalid value for option --threads: many"},
+      {"first error wins: unknown before invalid", {"--bogus", "--order", "0"}, "Unknown option: --bogus"},
+      {"first error wins: invalid before unknown", {"--order", "0", "--bogus"}, "Invalid value for option --order: 0"},
+      {"direction 1 with order 4", {"--order", "4", "--direction", "1"}, "Invalid value for option --direction: 1"},
+      {"direction 3 with order 4", {"--direction=3", "--order=4"}, "Invalid value for option --direction: 3"},
+      {"direction as typed with order 4", {"--direction", "+003", "--order", "4"},
+       "Invalid value for option --direction: +003"},
+      {"direction 1 with order -4", {"--order=-4", "--direction=01"}, "Invalid value for option --direction: 01"},
+  };
+  for (const RejectedCase& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + ": " + joined(c.arguments));
+    EXPECT_EQ(readOptions(c.arguments).error, c.message);
+  }
+}
+
+struct NormaliseCase {
+  const char* name;
+  RunSettings before;
+  RunSettings after;
+};
+
+TEST(CommandLine, NormaliseSettings) {
+  constexpr int32_t smallest = std::numeric_limits<int32_t>::min();
+  constexpr int32_t largest = std::numeric_limits<int32_t>::max();
+  const NormaliseCase cases[] = {
+      {"built-in values stay", builtIn, builtIn},
+      {"order 1..4 and direction 0..3 stay", makeSettings(4, 3, 0, 1, 3, 7), makeSettings(4, 3, 0, 1, 3, 7)},
+      {"order -1", makeSettings(-1, 0, 0, 0, 0, 0), makeSettings(1, 0, 1, 0, 0, 0)},
+      {"order -2", makeSettings(-2, 0, 0, 0, 0, 0), makeSettings(2, 0, 1, 0, 0, 0)},
+      {"order -3", makeSettings(-3, 0, 0, 0, 0, 0), makeSettings(3, 0, 1, 0, 0, 0)},
+      {"order -4", makeSettings(-4, 0, 0, 0, 0, 0), makeSettings(4, 0, 1, 0, 0, 0)},
+      {"order -5 switches rescaling off, then falls back to 2", makeSettings(-5, 0, 0, 0, 0, 0),
+       makeSettings(2, 0, 1, 0, 0, 0)},
+      {"smallest order", makeSettings(smallest, 0, 0, 0, 0, 0), makeSettings(2, 0, 1, 0, 0, 0)},
+      {"order 0", makeSettings(0, 0, 0, 0, 0, 0), builtIn},
+      {"order 5", makeSettings(5, 0, 0, 0, 0, 0), builtIn},
+      {"largest order", makeSettings(largest, 0, 0, 0, 0, 0), builtIn},
+      {"direction -1", makeSettings(2, -1, 0, 0, 0, 0), builtIn},
+      {"direction 4", makeSettings(2, 4, 0, 0, 0, 0), builtIn},
+      {"smallest direction", makeSettings(2, smallest, 0, 0, 0, 0), builtIn},
+      {"noRescale already set stays", makeSettings(3, 1, 1, 2, 0, 0), makeSettings(3, 1, 1, 2, 0, 0)},
+  };
+  for (const NormaliseCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunSettings settings = c.before;
+    normaliseSettings(settings);
+    EXPECT_EQ(describe(settings), describe(c.after));
+  }
+}
+
+}  // namespace
+}  // namespace velmor

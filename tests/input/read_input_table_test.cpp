@@ -1,0 +1,308 @@
+// The input phase: screening the columns, loading the kept ones, and the table summary.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "input/read_input_table.h"
+#include "input/scratch_folder.h"
+
+namespace velmor {
+namespace {
+
+using velmor::testing::ScratchFolder;
+using Names = std::vector<std::string>;
+
+const std::string hyphens(80, '-');
+
+// The summary as it must read, byte for byte.
+std::string summaryText(int columnCount, int caseCount, const Names& keptNames) {
+  std::string text = "\nTotal " + std::to_string(columnCount) + " variables * " + std::to_string(caseCount) +
+                     " cases\n\nFound " + std::to_string(keptNames.size()) + " non-constant variables:\n" + hyphens +
+                     "\n";
+  for (const std::string& name : keptNames) text += name + " ";
+  return text + "\n";
+}
+
+struct Loaded {
+  std::string error;
+  std::string summary;
+  TableScreening screening;
+  InputTable table;
+  ValueMatrix valueMatrix;     // the loaded rows as [variable][case]
+  ValueMatrix weightedMatrix;  // the room for the weighted values, likewise
+};
+
+// Runs the input phase on the file, and the first pass once more on its own to see its working data.
+Loaded load(const std::string& path, int32_t inputLayout, int32_t order = 2) {
+  RunSettings settings;
+  settings.inputLayout = inputLayout;
+  settings.order = order;
+  Loaded loaded;
+  std::ostringstream out;
+  if (MaybeError error = readInputTable(path, settings, out, loaded.table)) loaded.error = error->message;
+  loaded.summary = out.str();
+  toValueMatrices(loaded.table.rows, loaded.valueMatrix, loaded.weightedMatrix);
+  if (loaded.error.empty()) {
+    if (MaybeError error = screenVariables(path, inputLayout, loaded.screening)) loaded.error = error->message;
+  }
+  return loaded;
+}
+
+struct TableCase {
+  const char* name;
+  int32_t inputLayout;
+  std::string bytes;
+  Names variableNames;  // every column
+  int caseCount;
+  Names keptNames;
+  ValueMatrix valueMatrix;
+};
+
+TEST(ReadInputTable, Tables) {
+  const std::string longName(300, 'L');
+  const TableCase cases[] = {
+      {"layout 0, the middle column constant", 0, "P10\tP50\tP90\n1\t5\t9\n2\t5\t9.5\n3\t5\t10\n4\t5\t11\n",
+       {"P10", "P50", "P90"}, 4, {"P10", "P90"}, {{1, 2, 3, 4}, {9, 9.5f, 10, 11}}},
+      {"layout 1 names and values from the first line", 1, "3.5,4,5\n3.5,6,5\n", {"3.5", "1", "2"}, 2, {"1"},
+       {{4, 6}}},
+      {"layout 1 lists a kept column 0 under its first value", 1, "3.5,4,5\n1,4,6\n", {"3.5", "1", "2"}, 2,
+       {"3.5", "2"}, {{3.5f, 1}, {5, 6}}},
+      {"layout 2, runs of spaces and a tab inside a token", 2, "a b  c\n1 2 3\n1\t9  5 3\n", {"a", "b", "c"}, 2,
+       {"b"}, {{2, 5}}},
+      {"comment rules", 0, "# c\n h\t1\n//x\nh1\th2\n1\t2\n 9\t9\n#9\n//9\n\t1\t3\n/x\t2\n\n", {"h1", "h2"}, 3,
+       {"h1", "h2"}, {{1, 1, 0}, {2, 3, 2}}},
+      {"CR LF line ends", 0, "h1\th2\r\n1\t2\r\n\r\n# c\r\n3\t2\r\n", {"h1", "h2"}, 2, {"h1"}, {{1, 3}}},
+      {"last line without line end", 0, "h1\th2\n1\t2\n3\t2", {"h1", "h2"}, 2, {"h1"}, {{1, 3}}},
+      {"last line ending in CR", 2, "h1 h2\r\n1 2\r\n3 2\r", {"h1", "h2"}, 2, {"h1"}, {{1, 3}}},
+      {"a short later row does not make its missing column vary", 0, "a\tb\tc\n1\t2\t3\n1\t2\n2\t5\t3\t99\n",
+       {"a", "b", "c"}, 3, {"a", "b"}, {{1, 1, 2}, {2, 2, 5}}},
+      {"a kept column holds 0 for a short row", 0, "a\tb\tc\n1\t2\t3\n1\t2\n1\t2\t4\n", {"a", "b", "c"}, 3, {"c"},
+       {{3, 0, 4}}},
+      {"tokens beyond the header are ignored", 0, "a\tb\n1\t2\t3\n1\t3\t1e39\n", {"a", "b"}, 2, {"b"}, {{2, 3}}},
+      {"a first data row shorter than the header compares with 0", 0, "a\tb\tc\n1\n1\t0\t5\n2\n",
+       {"a", "b", "c"}, 3, {"a", "c"}, {{1, 1, 2}, {0, 5, 0}}},
+      {"one data row keeps no column", 0, "a\tb\n1\t2\n", {"a", "b"}, 1, {}, {}},
+      {"1 and 1.00000001 are the same value", 0, "a\tb\n1\t1\n1.00000001\t2\n1\t3\n", {"a", "b"}, 3, {"b"},
+       {{1, 2, 3}}},
+      {"a column equal in every row but one is kept", 0, "a\tb\n7\t0\n7\t0\n7.5\t0\n7\t0\n", {"a", "b"}, 4, {"a"},
+       {{7, 7, 7.5f, 7}}},
+      {"an ascending case number is kept", 0, "id\tv\n0\t1\n1\t1\n2\t1\n", {"id", "v"}, 3, {"id"}, {{0, 1, 2}}},
+      {"malformed values give their leading number or 0", 0, "a\tb\n12abc\t1\nabc\t1\n-.5\t1\n", {"a", "b"}, 3,
+       {"a"}, {{12, 0, -0.5f}}},
+      {"only a header", 0, "P10\tP50\tP90\n", {"P10", "P50", "P90"}, 0, {}, {}},
+      {"only a header in layout 2 with comments", 2, "# x\nP10 P50\n\n// y\n", {"P10", "P50"}, 0, {}, {}},
+      {"only comments and blank lines", 0, "# a\n\n// b\n c\t1\n", {}, 0, {}, {}},
+      {"empty file", 1, "", {}, 0, {}, {}},
+      {"a header of separators only gives no column", 0, "\t\t\n1\t2\n3\t4\n", {}, 2, {}, {}},
+      {"a data row of separators only is a case without tokens", 0, "a\tb\n1\t2\n\t\t\n1\t3\n", {"a", "b"}, 3,
+       {"b"}, {{2, 0, 3}}},
+      {"a long header name is kept whole", 0, "x\t" + longName + "\n1\t1\n1\t2\n", {"x", longName}, 2, {longName},
+       {{1, 2}}},
+      {"a first layout-1 line with one value", 1, "5\n6\n", {"5"}, 2, {"5"}, {{5, 6}}},
+  };
+  ScratchFolder folder;
+  for (const TableCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Loaded loaded = load(folder.write("table.txt", c.bytes), c.inputLayout);
+    ASSERT_EQ(loaded.error, "");
+    const int columnCount = static_cast<int>(c.variableNames.size());
+    EXPECT_EQ(loaded.summary, summaryText(columnCount, c.caseCount, c.keptNames));
+    EXPECT_EQ(loaded.table.variableNames, c.variableNames);
+    EXPECT_EQ(loaded.table.caseCount, c.caseCount);
+    EXPECT_EQ(loaded.table.variableCount, static_cast<int32_t>(c.keptNames.size()));
+    EXPECT_EQ(loaded.valueMatrix, c.valueMatrix);
+    EXPECT_TRUE(loaded.weightedMatrix.empty());
+    EXPECT_FALSE(loaded.table.rows.weighted);
+    EXPECT_EQ(loaded.screening.columnCount, columnCount);
+    EXPECT_EQ(loaded.screening.keepFlags.size(), c.variableNames.size());
+    EXPECT_EQ(loaded.screening.referenceValues.size(), c.variableNames.size());
+  }
+}
+
+TEST(ReadInputTable, CrLfLoadsLikeLf) {
+  const std::string lf = "# note\nP1\tP2\tP3\n1.5\t\t2\t7\n\n2\t2\t7\n// x\n3\t4\n\t5\t6\t7";
+  std::string crlf;
+  for (const char c : lf) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  ScratchFolder folder;
+  for (const int32_t layout : {0, 1, 2}) {
+    SCOPED_TRACE("layout " + std::to_string(layout));
+    const Loaded fromLf = load(folder.write("lf.txt", lf), layout);
+    const Loaded fromCrLf = load(folder.write("crlf.txt", crlf), layout);
+    EXPECT_EQ(fromCrLf.error, fromLf.error);
+    EXPECT_EQ(fromCrLf.summary, fromLf.summary);
+    EXPECT_EQ(fromCrLf.valueMatrix, fromLf.valueMatrix);
+    EXPECT_EQ(fromCrLf.table.variableNames, fromLf.table.variableNames);
+  }
+  EXPECT_EQ(load(folder.write("lf.txt", lf), 0).valueMatrix, (ValueMatrix{{1.5f, 2, 3, 5}, {2, 2, 4, 6}}));
+}
+
+TEST(ReadInputTable, FirstPassWorkingData) {
+  ScratchFolder folder;
+  const struct {
+    const char* name;
+    int32_t inputLayout;
+    std::string bytes;
+    std::vector<float> referenceValues;
+    std::vector<int32_t> keepFlags;
+  } cases[] = {
+      {"reference values are case 0's", 0, "a\tb\tc\n1.5\t-2\t3\n1.5\t-2\t4\n", {1.5f, -2, 3}, {0, 0, 1}},
+      {"missing reference values are 0", 0, "a\tb\tc\n9\n9\t0\t1\n", {9, 0, 0}, {0, 0, 1}},
+      {"layout 1 takes line 0 as case 0", 1, "3.5,4,5\n3.5,4,6\n", {3.5f, 4, 5}, {0, 0, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TableScreening screening;
+    ASSERT_FALSE(screenVariables(folder.write("table.txt", c.bytes), c.inputLayout, screening));
+    EXPECT_EQ(screening.referenceValues, c.referenceValues);
+    EXPECT_EQ(screening.keepFlags, c.keepFlags);
+  }
+}
+
+TEST(ReadInputTable, WeightedMatrixOnlyForOrder4) {
+  ScratchFolder folder;
+  const std::string path = folder.write("table.txt", "a\tb\tc\n1\t2\t3\n4\t2\t6\n7\t2\t9\n");
+  for (const int32_t order : {1, 2, 3, 4}) {
+    SCOPED_TRACE("order " + std::to_string(order));
+    const Loaded loaded = load(path, 0, order);
+    ASSERT_EQ(loaded.error, "");
+    EXPECT_EQ(loaded.valueMatrix, (ValueMatrix{{1, 4, 7}, {3, 6, 9}}));
+    if (order == 4) {
+      EXPECT_EQ(loaded.weightedMatrix, (ValueMatrix{{0, 0, 0}, {0, 0, 0}}));
+    } else {
+      EXPECT_TRUE(loaded.weightedMatrix.empty());
+    }
+    // Case-major rows: the values, the room for the weighted values, then zeros to the stride.
+    const CaseRows& rows = loaded.table.rows;
+    EXPECT_EQ(rows.caseCount, 3u);
+    EXPECT_EQ(rows.variableCount, 2u);
+    EXPECT_EQ(rows.weighted, order == 4);
+    EXPECT_EQ(rows.stride % rowAlignment, 0u);
+    EXPECT_GE(rows.stride, order == 4 ? 4u : 2u);
+    ASSERT_EQ(rows.data.size(), 3 * rows.stride);
+    for (size_t c = 0; c < 3; ++c) {
+      for (size_t k = 2; k < rows.stride; ++k) EXPECT_EQ(rows.row(c)[k], 0.0f) << "case " << c << ", place " << k;
+    }
+  }
+}
+
+TEST(ReadInputTable, SummaryBytes) {
+  TableScreening screening;
+  screening.variableNames = {"P10", "P50", "P90"};
+  screening.keepFlags = {1, 0, 1};
+  screening.columnCount = 3;
+  screening.caseCount = 4;
+  screening.variableCount = 2;
+  std::ostringstream out;
+  printTableSummary(out, screening);
+  EXPECT_EQ(out.str(),
+            "\n"
+            "Total 3 variables * 4 cases\n"
+            "\n"
+            "Found 2 non-constant variables:\n"
+            "--------------------------------------------------------------------------------\n"
+            "P10 P90 \n");
+
+  TableScreening none;
+  none.variableNames = {"a"};
+  none.keepFlags = {0};
+  none.columnCount = 1;
+  none.caseCount = 1;
+  std::ostringstream empty;
+  printTableSummary(empty, none);
+  EXPECT_EQ(empty.str(), "\nTotal 1 variables * 1 cases\n\nFound 0 non-constant variables:\n" + hyphens + "\n\n");
+}
+
+TEST(ReadInputTable, NinetyNineColumnsThousandRows) {
+  std::ostringstream table;
+  for (int column = 0; column < 99; ++column) table << (column > 0 ? "\t" : "") << "P" << column;
+  table << "\n";
+  for (int row = 0; row < 1000; ++row) {
+    for (int column = 0; column < 99; ++column) {
+      // Columns 10 and 50 are constant; the others vary with the row.
+      const double value = column == 10 || column == 50 ? 2.5 : row * 0.5 + column;
+      table << (column > 0 ? "\t" : "") << value;
+    }
+    table << "\n";
+  }
+  ScratchFolder folder;
+  const Loaded loaded = load(folder.write("table.txt", table.str()), 0);
+  ASSERT_EQ(loaded.error, "");
+  const std::string head = "\nTotal 99 variables * 1000 cases\n\nFound 97 non-constant variables:\n";
+  EXPECT_EQ(loaded.summary.substr(0, head.size()), head);
+  ASSERT_EQ(loaded.valueMatrix.size(), 97u);
+  EXPECT_EQ(loaded.valueMatrix[10].size(), 1000u);
+  EXPECT_EQ(loaded.valueMatrix[10][999], 999 * 0.5f + 11);  // row 10 is column 11
+  EXPECT_EQ(loaded.valueMatrix[96][3], 1.5f + 98);
+}
+
+struct ErrorCase {
+  const char* name;
+  int32_t inputLayout;
+  std::string bytes;
+  std::string message;  // after "Value out of range in <path>, "
+};
+
+TEST(ReadInputTable, ValueOutOfRange) {
+  const ErrorCase cases[] = {
+      {"in the first data row", 0, "a\tb\n1\t1e39\n2\t3\n", "line 2, column 2: 1e39"},
+      {"comment and blank lines are counted", 0, "# c\n\nh1\th2\n 1\t2\n1\t2\n//\n1\t-1e39\n",
+       "line 7, column 2: -1e39"},
+      {"the token is shown as written", 0, "a\tb\n1\t2\n3\t4\n5\t1e400xyz\n", "line 4, column 2: 1e400xyz"},
+      {"the column counts tokens, not separators", 0, "a\tb\tc\n1\t2\t3\n\t\t4\t\t\t3.5e38\n",
+       "line 3, column 2: 3.5e38"},
+      {"a CR ending the line is not part of the token", 0, "a\tb\r\n1\t2\r\n1\t9e99\r\n",
+       "line 3, column 2: 9e99"},
+      {"in a column already known to vary", 0, "a\tb\n1\t1\n2\t2\n3\t-1e40\n", "line 4, column 2: -1e40"},
+      {"in a constant column", 0, "a\tb\n1\t1\n2\t1\n3\t1e39\n", "line 4, column 2: 1e39"},
+      {"in layout 1 line 0", 1, "# x\n1e39,2\n1,2\n", "line 2, column 1: 1e39"},
+      {"in layout 2", 2, "a b\n1 2\n1   1e39\n", "line 3, column 2: 1e39"},
+  };
+  ScratchFolder folder;
+  for (const ErrorCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder.write("table.txt", c.bytes);
+    const Loaded loaded = load(path, c.inputLayout);
+    EXPECT_EQ(loaded.error, "Value out of range in " + path + ", " + c.message);
+    EXPECT_EQ(loaded.summary, "");
+  }
+}
+
+TEST(ReadInputTable, LargeValuesThatFitAreNotErrors) {
+  ScratchFolder folder;
+  const Loaded loaded = load(folder.write("table.txt", "1e39\tb\n3.4e38\t1\n-3.4e38\t1e-400\n"), 0);
+  ASSERT_EQ(loaded.error, "");  // a header token is a name, not a value
+  EXPECT_EQ(loaded.valueMatrix, (ValueMatrix{{3.4e38f, -3.4e38f}, {1, 0}}));
+}
+
+TEST(ReadInputTable, UnableToOpen) {
+  ScratchFolder folder;
+  const std::string missing = folder.missing("none.txt");
+  const std::string directory = folder.path().string();
+  for (const std::string& path : {missing, directory}) {
+    SCOPED_TRACE(path);
+    const Loaded loaded = load(path, 0);
+    EXPECT_EQ(loaded.error, "Unable to open the input file " + path);
+    EXPECT_EQ(loaded.summary, "");
+  }
+}
+
+TEST(ReadInputTable, SecondOpeningFails) {
+  ScratchFolder folder;
+  const std::string path = folder.write("table.txt", "a\tb\n1\t2\n3\t2\n");
+  TableScreening screening;
+  ASSERT_FALSE(screenVariables(path, 0, screening));
+  ASSERT_EQ(screening.variableCount, 1);
+  std::filesystem::remove(path);
+  RunSettings settings;
+  InputTable table;
+  const MaybeError error = loadValues(path, settings, screening, table);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->message, "Unable to open the input file " + path);
+}
+
+}  // namespace
+}  // namespace velmor

@@ -1,0 +1,235 @@
+// Reading text files line by line, the skipped lines and the splitting into tokens.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "input/scratch_folder.h"
+#include "input/text_lines.h"
+
+namespace velmor {
+namespace {
+
+using Lines = std::vector<std::string>;
+using velmor::testing::ScratchFolder;
+
+struct ReadResult {
+  bool opened = false;
+  Lines lines;
+  std::vector<uint64_t> lineNumbers;
+  bool readFailed = false;
+};
+
+ReadResult readAll(LineReader& reader, const std::string& path) {
+  ReadResult result;
+  result.opened = reader.open(path);
+  if (!result.opened) return result;
+  std::string_view line;
+  while (reader.next(line)) {
+    result.lines.emplace_back(line);
+    result.lineNumbers.push_back(reader.lineNumber());
+  }
+  result.readFailed = reader.readFailed();
+  reader.close();
+  return result;
+}
+
+ReadResult readAll(const std::string& path) {
+  LineReader reader;
+  return readAll(reader, path);
+}
+
+// Shows a long line by its length and ends rather than by its bytes.
+std::string shown(const Lines& lines) {
+  std::string text;
+  for (const std::string& line : lines) {
+    text += "[";
+    if (line.size() <= 40) {
+      for (const char c : line) text += c == '\r' ? std::string("\\r") : std::string(1, c);
+    } else {
+      text += std::to_string(line.size()) + " bytes " + line.substr(0, 8) + "..." + line.substr(line.size() - 8);
+    }
+    text += "]";
+  }
+  return text;
+}
+
+struct LinesCase {
+  const char* name;
+  std::string bytes;
+  Lines lines;
+};
+
+TEST(LineReader, SmallFiles) {
+  const LinesCase cases[] = {
+      {"empty file", "", {}},
+      {"one line", "abc\n", {"abc"}},
+      {"last line without line feed", "abc\ndef", {"abc", "def"}},
+      {"CR LF", "abc\r\ndef\r\n", {"abc", "def"}},
+      {"CR LF, last line without line feed", "abc\r\ndef", {"abc", "def"}},
+      {"CR ending the last line without line feed", "abc\r\ndef\r", {"abc", "def"}},
+      {"only a CR", "\r", {""}},
+      {"only a line feed", "\n", {""}},
+      {"blank lines are lines", "\n\r\n\nx\n", {"", "", "", "x"}},
+      {"CR inside a line stays", "a\rb\r\n", {"a\rb"}},
+      {"only one CR is dropped", "a\r\r\n", {"a\r"}},
+      {"CR at the start stays", "\rab\n", {"\rab"}},
+      {"tabs and spaces stay", " \ta b\t\n", {" \ta b\t"}},
+      {"NUL bytes stay", std::string("a\0b\n", 4), {std::string("a\0b", 3)}},
+  };
+  ScratchFolder folder;
+  for (const LinesCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ReadResult result = readAll(folder.write("file.txt", c.bytes));
+    ASSERT_TRUE(result.opened);
+    EXPECT_EQ(shown(result.lines), shown(c.lines));
+    EXPECT_FALSE(result.readFailed);
+  }
+}
+
+// Lines around and far beyond the reader's block size, so that line ends, CR LF pairs and the
+// end of the file fall on and next to block boundaries; every line comes back whole.
+TEST(LineReader, LongLinesAcrossBlocks) {
+  constexpr size_t mebibyte = size_t{1} << 20;
+  struct LongCase {
+    const char* name;
+    std::vector<size_t> lengths;
+    const char* ending;  // between lines
+    const char* lastEnding;
+  };
+  const LongCase cases[] = {
+      {"one line of 3 MiB with LF", {3 * mebibyte + 17}, "\n", "\n"},
+      {"one line of 3 MiB without line end", {3 * mebibyte + 5}, "\n", ""},
+      {"one line of 3 MiB ending in CR", {3 * mebibyte}, "\n", "\r"},
+      {"lines around 1 MiB with LF", {mebibyte - 2, mebibyte - 1, mebibyte, mebibyte + 1, 0, 3}, "\n", "\n"},
+      {"lines around 1 MiB with CR LF", {mebibyte - 2, mebibyte - 1, mebibyte, mebibyte + 1, 0, 3}, "\r\n", "\r\n"},
+      {"CR LF split by the first block", {mebibyte - 1, 10}, "\r\n", "\r\n"},
+      {"short lines then a 5 MiB line", {1, 2, 3, 5 * mebibyte + 3, 4}, "\r\n", ""},
+      {"file of exactly 1 MiB", {mebibyte - 1}, "\n", "\n"},
+      {"file of exactly 2 MiB without line end", {mebibyte - 1, mebibyte}, "\n", ""},
+  };
+  ScratchFolder folder;
+  for (const LongCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Lines expected;
+    std::string bytes;
+    for (size_t index = 0; index < c.lengths.size(); ++index) {
+      std::string line(c.lengths[index], static_cast<char>('a' + index));
+      if (!line.empty()) line.back() = 'Z';  // the last byte must survive too
+      bytes += line;
+      bytes += index + 1 < c.lengths.size() ? c.ending : c.lastEnding;
+      expected.push_back(std::move(line));
+    }
+    const ReadResult result = readAll(folder.write("long.txt", bytes));
+    ASSERT_TRUE(result.opened);
+    ASSERT_EQ(result.lines.size(), expected.size()) << shown(result.lines);
+    for (size_t index = 0; index < expected.size(); ++index) {
+      SCOPED_TRACE("line " + std::to_string(index + 1));
+      EXPECT_TRUE(result.lines[index] == expected[index])
+          << shown({result.lines[index]}) << " instead of " << shown({expected[index]});
+    }
+  }
+}
+
+TEST(LineReader, LineNumbersCountEveryLine) {
+  ScratchFolder folder;
+  const ReadResult result = readAll(folder.write("numbers.txt", "a\n\n# c\n d\r\n\r\nlast"));
+  EXPECT_EQ(shown(result.lines), shown({"a", "", "# c", " d", "", "last"}));
+  EXPECT_EQ(result.lineNumbers, (std::vector<uint64_t>{1, 2, 3, 4, 5, 6}));
+}
+
+TEST(LineReader, OpensAgainFromTheStart) {
+  ScratchFolder folder;
+  const std::string first = folder.write("first.txt", "1\n2\n3\n");
+  const std::string second = folder.write("second.txt", "x\r\ny");
+  LineReader reader;
+  const ReadResult once = readAll(reader, first);
+  const ReadResult twice = readAll(reader, first);
+  EXPECT_EQ(shown(twice.lines), shown(once.lines));
+  EXPECT_EQ(twice.lineNumbers, once.lineNumbers);
+
+  // Opening another file in the middle of one starts afresh: no line of the first is left over.
+  ASSERT_TRUE(reader.open(first));
+  std::string_view line;
+  ASSERT_TRUE(reader.next(line));
+  EXPECT_EQ(line, "1");
+  const ReadResult other = readAll(reader, second);
+  EXPECT_EQ(shown(other.lines), shown({"x", "y"}));
+  EXPECT_EQ(other.lineNumbers, (std::vector<uint64_t>{1, 2}));
+}
+
+TEST(LineReader, CannotOpen) {
+  ScratchFolder folder;
+  const struct {
+    const char* name;
+    std::string path;
+  } cases[] = {
+      {"missing file", folder.missing("nothing.txt")},
+      {"directory", folder.path().string()},
+      {"empty path", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LineReader reader;
+    EXPECT_FALSE(reader.open(c.path));
+  }
+}
+
+struct SkipCase {
+  std::string line;
+  bool skipped;
+};
+
+TEST(TextLines, IsSkippedLine) {
+  const SkipCase cases[] = {
+      {"", true},          {" ", true},         {" 1\t2", true},   {"#", true},        {"# note", true},
+      {"//", true},        {"// note", true},   {"///", true},     {"/", false},       {"/a", false},
+      {"/ /", false},      {"\t1\t2", false},   {"\t", false},     {"1\t2", false},    {"a#b", false},
+      {"\r", false},       {"x//", false},
+  };
+  for (const SkipCase& c : cases) {
+    SCOPED_TRACE("line [" + c.line + "]");
+    EXPECT_EQ(isSkippedLine(c.line), c.skipped);
+  }
+}
+
+struct SplitCase {
+  const char* name;
+  std::string line;
+  char separator;
+  std::vector<std::string> tokens;
+};
+
+TEST(TextLines, SplitTokens) {
+  const SplitCase cases[] = {
+      {"empty line", "", '\t', {}},
+      {"only separators", "\t\t\t", '\t', {}},
+      {"one separator", ",", ',', {}},
+      {"one token", "abc", '\t', {"abc"}},
+      {"three tokens", "1\t2\t3", '\t', {"1", "2", "3"}},
+      {"run of separators counts as one", "1.5\t\t2.5", '\t', {"1.5", "2.5"}},
+      {"leading separators", "\t\t1\t2", '\t', {"1", "2"}},
+      {"trailing separators", "1,2,,", ',', {"1", "2"}},
+      {"both ends", "  a  b  ", ' ', {"a", "b"}},
+      {"other white space stays", " 7\tx y", '\t', {" 7", "x y"}},
+      {"tab stays inside a space-separated token", "1\t2 3", ' ', {"1\t2", "3"}},
+      {"commas stay inside a tab-separated token", "1,5\t2", '\t', {"1,5", "2"}},
+      {"single characters", "a,b,c", ',', {"a", "b", "c"}},
+  };
+  for (const SplitCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string_view> tokens = {"left over"};
+    splitTokens(c.line, c.separator, tokens);
+    EXPECT_EQ(std::vector<std::string>(tokens.begin(), tokens.end()), c.tokens);
+    // The tokens view the line itself.
+    for (const std::string_view token : tokens) {
+      EXPECT_GE(token.data(), c.line.data());
+      EXPECT_LE(token.data() + token.size(), c.line.data() + c.line.size());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace velmor
