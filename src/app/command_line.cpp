@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -20,6 +21,35 @@ std::optional<int64_t> parseWholeNumber(std::string_view text) {
   return value;
 }
 
+// A finite decimal number such as 12.5, -0.25 or 1e3, with an optional sign.
+std::optional<double> parseDecimal(std::string_view text) {
+  if (!text.empty() && text.front() == '+') {
+    text.remove_prefix(1);
+    if (!text.empty() && text.front() == '-') return std::nullopt;
+  }
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+// Reads the value of --cell-size (a number above 0) or --origin (two numbers "X,Y").
+bool applyMapPosition(std::string_view name, std::string_view value, RankMapSettings& rankMap) {
+  if (name == "--cell-size") {
+    const std::optional<double> size = parseDecimal(value);
+    if (!size || *size <= 0) return false;
+    rankMap.cellSize = *size;
+    return true;
+  }
+  const size_t comma = value.find(',');
+  if (comma == std::string_view::npos) return false;
+  const std::optional<double> x = parseDecimal(value.substr(0, comma));
+  const std::optional<double> y = parseDecimal(value.substr(comma + 1));
+  if (!x || !y) return false;
+  rankMap.origin = MapPoint{*x, *y};
+  return true;
+}
+
 Error invalidValue(std::string_view option, std::string_view value) {
   return Error{"Invalid value for option " + std::string(option) + ": " + std::string(value)};
 }
@@ -33,7 +63,7 @@ struct NumberOption {
 constexpr NumberOption numberOptions[] = {
     {"--order", -4, 4},      {"--direction", 0, 3}, {"--layout", 0, 2},
     {"--transform", 0, 3},   {"--window", 0, UINT32_MAX},
-    {"--threads", 0, 4096},
+    {"--threads", 0, 4096},  {"--grid-columns", 1, INT32_MAX},
 };
 
 void applyNumber(std::string_view name, int64_t value, CommandLine& commandLine) {
@@ -44,6 +74,7 @@ void applyNumber(std::string_view name, int64_t value, CommandLine& commandLine)
   else if (name == "--transform") settings.transform = static_cast<int32_t>(value);
   else if (name == "--window") settings.windowSize = static_cast<uint32_t>(value);
   else if (name == "--threads") commandLine.threadCount = static_cast<unsigned>(value);
+  else if (name == "--grid-columns") commandLine.rankMap.gridColumns = static_cast<int32_t>(value);
 }
 
 }  // namespace
@@ -80,7 +111,9 @@ MaybeError parseCommandLine(const std::vector<std::string>& arguments, CommandLi
     for (const NumberOption& candidate : numberOptions) {
       if (candidate.name == name) option = &candidate;
     }
-    if (option == nullptr) return Error{"Unknown option: " + argument};
+    const bool mapPositionOption = name == "--cell-size" || name == "--origin";
+    const bool engineOption = name == "--engine";
+    if (option == nullptr && !mapPositionOption && !engineOption) return Error{"Unknown option: " + argument};
 
     std::string_view value;
     if (equals != std::string_view::npos) {
@@ -89,6 +122,15 @@ MaybeError parseCommandLine(const std::vector<std::string>& arguments, CommandLi
       value = arguments[++index];
     } else {
       return Error{"Missing value for option " + std::string(name)};
+    }
+    if (engineOption) {
+      if (value != "windows" && value != "sort") return invalidValue(name, value);
+      commandLine.engine = value == "sort" ? Engine::sort : Engine::windows;
+      continue;
+    }
+    if (mapPositionOption) {
+      if (!applyMapPosition(name, value, commandLine.rankMap)) return invalidValue(name, value);
+      continue;
     }
     const std::optional<int64_t> number = parseWholeNumber(value);
     if (!number || *number < option->minimum || *number > option->maximum ||
@@ -103,11 +145,22 @@ MaybeError parseCommandLine(const std::vector<std::string>& arguments, CommandLi
 
 MaybeError checkOptionCombinations(const CommandLine& commandLine) {
   const RunSettings& settings = commandLine.settings;
+  // Without a strict test identical cases block each other, and the levels then depend on the windows.
+  const bool strict = settings.direction >= 2;
+  if (commandLine.engine == Engine::sort && !strict) {
+    return Error{"Invalid value for option --engine: sort (needs a strict direction: --direction 2 or 3)"};
+  }
   // Third-order dominance takes larger values as better: only the weak (0) and strict (2)
   // tests exist for it.
   if (settings.order == 4 && (settings.direction == 1 || settings.direction == 3)) {
     return invalidValue("--direction", commandLine.directionAsTyped);
   }
+  // A map position only means something on a grid with rows, and needs both its parts.
+  const RankMapSettings& rankMap = commandLine.rankMap;
+  if (rankMap.cellSize && rankMap.gridColumns == 0) return Error{"Option --cell-size needs --grid-columns"};
+  if (rankMap.origin && rankMap.gridColumns == 0) return Error{"Option --origin needs --grid-columns"};
+  if (rankMap.cellSize && !rankMap.origin) return Error{"Option --cell-size needs --origin"};
+  if (rankMap.origin && !rankMap.cellSize) return Error{"Option --origin needs --cell-size"};
   return std::nullopt;
 }
 
@@ -124,6 +177,15 @@ const char* optionHelpText() {
          "  --transform N   0 none (default), 1 negate, 2 add noise, 3 negate and add noise\n"
          "  --window N      window size of the ranking (0 derives it, default)\n"
          "  --threads N     worker threads of the ranking (0 one per core, default)\n"
+         "  --engine NAME   windows (default): the windowed run with its survivor counts;\n"
+         "                  sort: the same levels and files from a non-dominated sort, much\n"
+         "                  faster on large tables, strict directions only; its progress line\n"
+         "                  shows the levels found and the share of cases placed\n"
+         "  --grid-columns N\n"
+         "                  the grid has N columns, row 0 on top; also write the raster\n"
+         "                  header OutputPrefix + rank.hdr and the map OutputPrefix + rank.png\n"
+         "  --cell-size D   with --origin: the width and height of a cell in map units\n"
+         "  --origin X,Y    with --cell-size: the map position of the grid's upper-left corner\n"
          "  --help          show this text\n"
          "  --version       show the version\n";
 }

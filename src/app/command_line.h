@@ -5,8 +5,12 @@
 
 #include "app/error.h"
 #include "app/run_settings.h"
+#include "output/rank_map_settings.h"
 
 namespace velmor {
+
+// The ranking engine: the windowed run, or (strict directions) the non-dominated sort.
+enum class Engine { windows, sort };
 
 // What the command line asks for: the settings (before normalisation) and the paths in order.
 struct CommandLine {
@@ -14,6 +18,8 @@ struct CommandLine {
   std::vector<std::string> paths;
   std::string directionAsTyped;  // for messages about combinations
   unsigned threadCount = 0;      // 0: one worker per core
+  Engine engine = Engine::windows;
+  RankMapSettings rankMap;       // --grid-columns, --cell-size, --origin
   bool showHelp = false;
   bool showVersion = false;
 };

@@ -11,11 +11,13 @@
 #include "input/read_input_table.h"
 #include "input/text_lines.h"
 #include "output/link_outputs.h"
+#include "output/output_file.h"
 #include "output/ranked_list.h"
 #include "output/record_rank.h"
 #include "prepare/prepare_values.h"
 #include "prepare/window_size.h"
 #include "rank/fast_ranking.h"
+#include "rank/sort_ranking.h"
 
 namespace {
 
@@ -47,6 +49,7 @@ void warnAboutUnplacedCases(const CaseVectors& cases, int32_t lastLevel, const R
 
 int run(const std::vector<std::string>& arguments) {
   std::ostream& out = std::cout;
+  removeTemporaryFilesOnSignals();
   out << "Velmor 1.0 - SSD Ranking Utility" << std::endl;
 
   CommandLine commandLine;
@@ -90,17 +93,22 @@ int run(const std::vector<std::string>& arguments) {
   const FastRankingSettings ranking{settings.windowSize, settings.noRescale, settings.direction >= 2,
                                     commandLine.threadCount,
                                     settings.order == 4 ? tsdProgressTexts : dominanceProgressTexts};
-  const int32_t lastLevel = rankFast(cases, table.rows, ranking, out);
+  const int32_t lastLevel = commandLine.engine == Engine::sort
+                                ? rankBySorting(cases, table.rows, settings.noRescale, out)
+                                : rankFast(cases, table.rows, ranking, out);
   warnAboutUnplacedCases(cases, lastLevel, settings);
   table = {};  // the prepared values are not needed past the ranking
 
   if (MaybeError error = writeRankedList(rankedList, cases)) return fail(*error);
   if (settings.noRescale == 0) out << std::endl << "Rescaling the final rank values to [0;1]..." << std::endl;
 
+  commandLine.rankMap.valuesAreLevels = settings.noRescale != 0;
   if (MaybeError error = linkOutputs(settings.inputLayout, std::move(cases.caseRank01), paths.outputPrefix,
-                                     paths.linkFile, paths.groupFile, out)) {
+                                     paths.linkFile, paths.groupFile, commandLine.rankMap, out)) {
     return fail(*error);
   }
+  // The ranked list takes its final name last, so a run that fails leaves the earlier one.
+  if (MaybeError error = commitOutputFiles({&rankedList})) return fail(*error);
 
   out << std::endl << std::endl << "Finished on";
   printTimestamp(out, " ");

@@ -1,13 +1,16 @@
 #include "output/link_outputs.h"
 
+#include "output/grid_header.h"
 #include "output/link_file.h"
 #include "output/rank_files.h"
+#include "output/rank_map_png.h"
 #include "output/record_rank.h"
 
 namespace velmor {
 
 MaybeError linkOutputs(int32_t inputLayout, std::vector<float> caseRank01, const std::string& outputPrefix,
-                       const std::string& linkFile, const std::string& groupFile, std::ostream& out) {
+                       const std::string& linkFile, const std::string& groupFile,
+                       const RankMapSettings& rankMap, std::ostream& out) {
   out << std::endl << "Linking the outputs... " << std::endl;
   std::vector<float> recordRank;
   if (MaybeError error = buildRecordRank(inputLayout, std::move(caseRank01), groupFile, out, recordRank)) {
@@ -15,12 +18,21 @@ MaybeError linkOutputs(int32_t inputLayout, std::vector<float> caseRank01, const
   }
   LinkData link;
   if (MaybeError error = readLinkFile(linkFile, recordRank.size(), link)) return error;
+  const bool drawsMap = rankMap.gridColumns > 0;
+  if (drawsMap) {
+    if (MaybeError error = checkGridColumns(link.gridSize, rankMap.gridColumns)) return error;
+  }
 
   std::vector<float> rankGrid(static_cast<size_t>(link.gridSize), noDataValue);
   for (size_t record = 0; record < link.cellIndex.size(); ++record) {
     rankGrid[static_cast<size_t>(link.cellIndex[record])] = recordRank[record];
   }
-  return writeRankFiles(rankGrid, outputPrefix);
+  if (MaybeError error = writeRankFiles(rankGrid, outputPrefix)) return error;
+  if (!drawsMap) return std::nullopt;
+  if (MaybeError error = writeGridHeader(gridRowCount(link.gridSize, rankMap.gridColumns), rankMap, outputPrefix)) {
+    return error;
+  }
+  return writeRankMapPng(rankGrid, rankMap, outputPrefix);
 }
 
 }  // namespace velmor

@@ -6,13 +6,17 @@
 #include <vector>
 
 #include "app/error.h"
+#include "output/rank_map_settings.h"
 
 namespace velmor {
 
 // Places the rank values on the grid the link file describes (through the group file in layout
 // 1) and writes the rank grid and the rank text file. Every check on the link and group files is
 // made before either output file is created. Takes the rank values by value: move them in.
+// With rankMap.gridColumns set, the grid must divide into rows of that many columns (checked
+// before any file is created), and the raster header and the map picture are written as well.
 MaybeError linkOutputs(int32_t inputLayout, std::vector<float> caseRank01, const std::string& outputPrefix,
-                       const std::string& linkFile, const std::string& groupFile, std::ostream& out);
+                       const std::string& linkFile, const std::string& groupFile,
+                       const RankMapSettings& rankMap, std::ostream& out);
 
 }  // namespace velmor

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -9,26 +10,43 @@
 
 namespace velmor {
 
-// A result file being written through a large buffer. Every write is checked when the file is
-// finished, so a full disk is reported instead of leaving a short file that looks complete.
+// A result file being written. It is written under a temporary name in the same folder through
+// a large buffer and gets its final name only once it is complete, flushed to disk and closed
+// without error; until then an earlier file of that name stays untouched. A file that is
+// dropped, or still open when its owner goes away, leaves nothing behind.
 struct OutputFile {
-  std::string name;
+  std::string name;           // the final name
+  std::string temporaryName;  // where it is written until it is complete
   std::FILE* stream = nullptr;
+
+  OutputFile() = default;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  ~OutputFile();
 };
 
-// Creates (or truncates) the file; on failure gives createMessage followed by the name.
+// Creates the file under a temporary name next to name; on failure gives createMessage
+// followed by the final name.
 MaybeError createOutputFile(OutputFile& file, const std::string& name, std::string_view createMessage);
 
 inline void writeText(OutputFile& file, std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), file.stream);
 }
 
-// Flushes and closes the file; a write or close failure gives "Unable to write output file "
-// followed by the name.
-MaybeError finishOutputFile(OutputFile& file);
+// Flushes, syncs and closes the file, still under its temporary name. A write or close failure
+// gives "Unable to write output file " followed by the name, and removes the temporary file.
+MaybeError closeOutputFile(OutputFile& file);
 
-// Closes the file without checking, after another failure.
+// Closes the files that are still open and, only when all of them were written and closed
+// without error, gives each in turn its final name, replacing any file of that name. Otherwise,
+// or when a rename fails, the files not yet renamed are removed and the first failure is given.
+MaybeError commitOutputFiles(std::initializer_list<OutputFile*> files);
+
+// Closes the file without checking and removes it, after another failure.
 void abandonOutputFile(OutputFile& file);
+
+// Removes the temporary files still being written when SIGINT, SIGTERM or SIGHUP ends the run.
+void removeTemporaryFilesOnSignals();
 
 // How much formatted text writers gather before handing it to the stream.
 inline constexpr size_t textChunk = size_t{1} << 16;

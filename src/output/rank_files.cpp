@@ -19,10 +19,7 @@ MaybeError writeRankFiles(const std::vector<float>& rankGrid, const std::string&
   OutputFile grid;
   if (MaybeError error = createOutputFile(grid, outputPrefix + "rank", "Unable to create output grid ")) return error;
   OutputFile text;
-  if (MaybeError error = createOutputFile(text, grid.name + ".txt", "Unable to create output text file ")) {
-    abandonOutputFile(grid);
-    return error;
-  }
+  if (MaybeError error = createOutputFile(text, grid.name + ".txt", "Unable to create output text file ")) return error;
 
   std::string gridBytes;
   std::string lines = "ID\tRank\n";
@@ -42,9 +39,7 @@ MaybeError writeRankFiles(const std::vector<float>& rankGrid, const std::string&
   }
   writeText(grid, gridBytes);
   writeText(text, lines);
-  MaybeError textError = finishOutputFile(text);
-  MaybeError gridError = finishOutputFile(grid);
-  return textError ? textError : gridError;
+  return commitOutputFiles({&grid, &text});
 }
 
 }  // namespace velmor

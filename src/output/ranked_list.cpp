@@ -21,7 +21,7 @@ MaybeError writeRankedList(OutputFile& file, const CaseVectors& cases) {
     }
   }
   writeText(file, text);
-  return finishOutputFile(file);
+  return closeOutputFile(file);
 }
 
 }  // namespace velmor

@@ -12,7 +12,8 @@ namespace velmor {
 // written once after it.
 MaybeError createRankedList(OutputFile& file, const std::string& outputPrefix);
 
-// Writes "No\tRank\tRank01" and one line per case in case order, then closes the file.
+// Writes "No\tRank\tRank01" and one line per case in case order, then closes the file; it
+// keeps its temporary name until the caller commits it.
 MaybeError writeRankedList(OutputFile& file, const CaseVectors& cases);
 
 }  // namespace velmor

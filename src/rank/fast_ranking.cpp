@@ -4,7 +4,9 @@
 #include <cmath>
 #include <vector>
 
+#ifdef _OPENMP
 #include <omp.h>
+#endif
 
 #include "rank/dominance_kernel.h"
 #include "rank/final_ranks.h"
@@ -30,6 +32,15 @@ struct Engine {
   std::vector<double> setSums{};        // the sums of the set being filtered, by position
   std::vector<uint8_t> dominated{};     // per position of the set being filtered
 };
+
+int workerCount(unsigned requested) {
+  if (requested != 0) return static_cast<int>(requested);
+#ifdef _OPENMP
+  return omp_get_num_procs();
+#else
+  return 1;
+#endif
+}
 
 // Marks the members of a new set and lines up their sums, so that the scans read them in order.
 void enterSet(Engine& engine, const std::vector<int32_t>& set) {
@@ -109,7 +120,7 @@ int32_t rankFast(CaseVectors& cases, const CaseRows& rows, const FastRankingSett
   Engine engine{.rows = rows,
                 .blockCount = rows.stride / rowAlignment,
                 .dominatesRow = settings.strict ? strictDominanceKernel() : weakDominanceKernel(),
-                .threadCount = settings.threadCount == 0 ? omp_get_num_procs() : static_cast<int>(settings.threadCount),
+                .threadCount = workerCount(settings.threadCount),
                 .lastDominator = std::vector<int32_t>(count, -1),
                 .earlierDominator = std::vector<int32_t>(count, -1),
                 .memberStamp = std::vector<uint32_t>(count, 0)};

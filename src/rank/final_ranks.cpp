@@ -11,6 +11,7 @@ void assignFinalRanks(CaseVectors& cases, int32_t lastLevel, int32_t noRescale) 
     if (rank > maximum) maximum = rank;
   }
   const size_t count = cases.caseRank.size();
+  if (count == 0) return;  // the bounds never moved from their starting values
   if (noRescale != 0) {
     for (size_t u = 0; u < count; ++u) cases.caseRank01[u] = static_cast<float>(cases.caseRank[u]);
     return;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "input/read_input_table.h"
-#include "input/scratch_folder.h"
+#include "support/scratch_folder.h"
 
 namespace velmor {
 namespace {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "input/scratch_folder.h"
+#include "support/scratch_folder.h"
 #include "input/text_lines.h"
 
 namespace velmor {

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "app/error.h"
+#include "output/rank_map_settings.h"
+
+namespace velmor {
+
+// The ESRI-style header (EHdr) that lets GDAL and QGIS open the rank grid as a raster: the shape,
+// one band of little-endian float32 values in band-interleaved layout, the no-data value, and,
+// when a cell size and origin are set, the map position of the upper-left cell's centre.
+std::string gridHeaderText(int32_t rowCount, const RankMapSettings& settings);
+
+// Writes gridHeaderText to prefix + "rank.hdr", next to the rank grid (prefix + "rank").
+MaybeError writeGridHeader(int32_t rowCount, const RankMapSettings& settings, const std::string& outputPrefix);
+
+}  // namespace velmor
