@@ -8,12 +8,26 @@ CaseVectors makeCaseVectors(int32_t caseCount) {
                      std::vector<int32_t>(count)};
 }
 
+namespace {
+
+size_t rowStride(size_t variableCount, bool weighted) {
+  const size_t rowLength = weighted ? 2 * variableCount : variableCount;
+  return (rowLength + rowAlignment - 1) / rowAlignment * rowAlignment;
+}
+
+}  // namespace
+
+uint64_t caseRowsBytes(size_t caseCount, size_t variableCount, bool weighted) {
+  const uint64_t rowBytes = rowStride(variableCount, weighted) * sizeof(float);
+  if (rowBytes != 0 && caseCount > UINT64_MAX / rowBytes) return UINT64_MAX;
+  return caseCount * rowBytes;
+}
+
 void shapeCaseRows(CaseRows& rows, size_t caseCount, size_t variableCount, bool weighted) {
   rows.caseCount = caseCount;
   rows.variableCount = variableCount;
   rows.weighted = weighted;
-  const size_t rowLength = weighted ? 2 * variableCount : variableCount;
-  rows.stride = (rowLength + rowAlignment - 1) / rowAlignment * rowAlignment;
+  rows.stride = rowStride(variableCount, weighted);
   rows.data.assign(caseCount * rows.stride, 0.0f);
 }
 

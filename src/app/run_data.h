@@ -26,6 +26,9 @@ struct CaseRows {
 // Rows are padded to whole blocks of 8 floats, the width of the vectorised comparisons.
 inline constexpr size_t rowAlignment = 8;
 
+// The bytes the rows of these counts take (saturating instead of overflowing).
+uint64_t caseRowsBytes(size_t caseCount, size_t variableCount, bool weighted);
+
 // Shapes rows of zeros for the counts (weighted values too when weighted is set).
 void shapeCaseRows(CaseRows& rows, size_t caseCount, size_t variableCount, bool weighted);
 

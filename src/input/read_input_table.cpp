@@ -4,6 +4,8 @@
 #include <limits>
 #include <exception>
 
+#include <unistd.h>
+
 #include "input/parse_value.h"
 #include "input/table_scanner.h"
 
@@ -18,6 +20,13 @@ Error cannotRead(const std::string& path) { return Error{"Unable to read the inp
 Error outOfRange(const std::string& path, const OutOfRangeValue& value) {
   return Error{"Value out of range in " + path + ", line " + std::to_string(value.fileLine) + ", column " +
                std::to_string(value.column + 1) + ": " + value.token};
+}
+
+uint64_t physicalMemoryBytes() {
+  const long pages = ::sysconf(_SC_PHYS_PAGES);
+  const long pageSize = ::sysconf(_SC_PAGE_SIZE);
+  if (pages <= 0 || pageSize <= 0) return UINT64_MAX;
+  return static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize);
 }
 
 int64_t caseIndexOf(const TableLine& line, int32_t inputLayout) {
@@ -86,12 +95,20 @@ MaybeError loadValues(const std::string& path, const RunSettings& settings, cons
                       InputTable& table) {
   const auto caseCount = static_cast<size_t>(screening.caseCount);
   const auto variableCount = static_cast<size_t>(screening.variableCount);
+  // The memory is checked first: on a system that overcommits, an allocation beyond it would
+  // succeed and the process be killed while the rows are filled.
+  const uint64_t needed = caseRowsBytes(caseCount, variableCount, settings.order == 4);
+  const uint64_t available = physicalMemoryBytes();
+  MaybeError tooLarge = Error{"Not enough memory for the table of " + path + ": " + std::to_string(variableCount) +
+                              " variables * " + std::to_string(caseCount) + " cases need " +
+                              std::to_string(needed >> 20) + " MB, the machine has " +
+                              std::to_string(available >> 20) + " MB"};
+  if (needed > available) return tooLarge;
   try {
     shapeCaseRows(table.rows, caseCount, variableCount, settings.order == 4);
   } catch (const std::exception&) {  // bad_alloc, or length_error beyond what a vector can hold
     table.rows = {};
-    return Error{"Not enough memory for the table of " + path + ": " + std::to_string(variableCount) +
-                 " variables * " + std::to_string(caseCount) + " cases"};
+    return tooLarge;
   }
   table.caseCount = screening.caseCount;
   table.variableCount = screening.variableCount;
