@@ -12,39 +12,14 @@
 #include "prepare/prepare_values.h"
 #include "prepare/window_size.h"
 #include "rank/ranking_run.h"
+#include "support/random_tables.h"
 
 namespace velmor {
 namespace {
 
-struct RandomTable {
-  ValueMatrix values;
-  int32_t caseCount;
-};
-
-// Values from a small set, with whole repeated cases and constant columns, so that ties and
-// identical cases are common.
-RandomTable makeRandomTable(std::mt19937& random) {
-  const int32_t caseCount = std::uniform_int_distribution<int32_t>(1, 400)(random);
-  const int32_t variableCount = std::uniform_int_distribution<int32_t>(0, 12)(random);
-  const int distinct = std::uniform_int_distribution<int>(2, 12)(random);
-  std::uniform_int_distribution<int> pick(0, distinct - 1);
-  std::bernoulli_distribution repeat(0.15);
-  std::bernoulli_distribution constantColumn(0.1);
-  RandomTable table{ValueMatrix(static_cast<size_t>(variableCount), std::vector<float>(static_cast<size_t>(caseCount))),
-                    caseCount};
-  for (std::vector<float>& row : table.values) {
-    if (constantColumn(random)) row.assign(row.size(), 2.5f);
-  }
-  for (int32_t c = 0; c < caseCount; ++c) {
-    const bool copy = c > 0 && repeat(random);
-    const int32_t source = copy ? std::uniform_int_distribution<int32_t>(0, c - 1)(random) : c;
-    for (std::vector<float>& row : table.values) {
-      if (row[0] == 2.5f && row.back() == 2.5f) continue;  // constant column
-      row[static_cast<size_t>(c)] = copy ? row[static_cast<size_t>(source)] : static_cast<float>(pick(random)) - 3.0f;
-    }
-  }
-  return table;
-}
+using testing::makeRandomTable;
+using testing::preparedRows;
+using testing::RandomTable;
 
 struct EngineResult {
   CaseVectors cases;
@@ -79,18 +54,7 @@ EngineResult runReference(const RandomTable& table, const RunCase& run) {
 }
 
 EngineResult runFast(const RandomTable& table, const RunCase& run) {
-  CaseRows rows = toCaseRows(table.values, {}, static_cast<size_t>(table.caseCount));
-  if (run.order == 4) {
-    // Widen the rows to hold the weighted values, as the input phase shapes them for order 4.
-    CaseRows widened;
-    shapeCaseRows(widened, rows.caseCount, rows.variableCount, true);
-    for (size_t c = 0; c < rows.caseCount; ++c) {
-      std::copy(rows.row(c), rows.row(c) + rows.variableCount, widened.row(c));
-    }
-    rows = std::move(widened);
-  }
-  prepareRows(rows, run.order, 0);
-  orientRows(rows, run.direction);
+  const CaseRows rows = preparedRows(table, run.order, run.direction);
   EngineResult result{makeCaseVectors(table.caseCount), {}, 0};
   std::ostringstream out;
   const FastRankingSettings settings{run.windowSize, run.noRescale, run.direction >= 2, run.threads,

@@ -1,0 +1,71 @@
+// The sorting engine must give exactly the levels, rank values and flags of the windowed run in
+// every strict direction and order.
+#include "rank/sort_ranking.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "rank/fast_ranking.h"
+#include "support/random_tables.h"
+
+namespace velmor {
+namespace {
+
+using testing::makeRandomTable;
+using testing::preparedRows;
+using testing::RandomTable;
+
+TEST(SortRanking, MatchesTheWindowedRunOnRandomTables) {
+  std::mt19937 random(99);
+  for (int index = 0; index < 2000; ++index) {
+    const RandomTable table = makeRandomTable(random);
+    const int32_t order = std::uniform_int_distribution<int32_t>(1, 4)(random);
+    const int32_t direction = order == 4 || std::bernoulli_distribution(0.5)(random) ? 2 : 3;
+    const int32_t noRescale = std::uniform_int_distribution<int32_t>(0, 1)(random);
+    const uint32_t windowSize = std::uniform_int_distribution<uint32_t>(1, 30)(random);
+    const CaseRows rows = preparedRows(table, order, direction);
+    SCOPED_TRACE("table " + std::to_string(index) + ": " + std::to_string(table.caseCount) + " cases, " +
+                 std::to_string(table.values.size()) + " variables, order " + std::to_string(order) +
+                 ", direction " + std::to_string(direction));
+
+    CaseVectors windowed = makeCaseVectors(table.caseCount);
+    std::ostringstream windowedConsole;
+    const int32_t windowedLevels =
+        rankFast(windowed, rows, FastRankingSettings{windowSize, noRescale, true, 1, dominanceProgressTexts},
+                 windowedConsole);
+    CaseVectors sorted = makeCaseVectors(table.caseCount);
+    std::ostringstream sortedConsole;
+    const int32_t sortedLevels = rankBySorting(sorted, rows, noRescale, sortedConsole);
+
+    ASSERT_EQ(sortedLevels, windowedLevels);
+    ASSERT_EQ(sorted.caseNo, windowed.caseNo);
+    ASSERT_EQ(sorted.caseRank, windowed.caseRank);
+    ASSERT_EQ(sorted.caseRank01, windowed.caseRank01);
+    ASSERT_EQ(sorted.caseFlag, windowed.caseFlag);
+  }
+}
+
+// The line is rewritten at every whole percent of the cases placed, and closed once.
+TEST(SortRanking, ProgressShowsLevelsAndShareOfCasesPlaced) {
+  const ValueMatrix values = {{3, 2, 1, 2}};
+  const CaseRows rows = toCaseRows(values, {}, 4);
+  CaseVectors cases = makeCaseVectors(4);
+  std::ostringstream console;
+  EXPECT_EQ(rankBySorting(cases, rows, 0, console), 3);
+  EXPECT_EQ(console.str(),
+            "\r Rank 1 - 25.0% done  \r Rank 2 - 50.0% done  \r Rank 2 - 75.0% done  \r Rank 3 - 100% done    \n");
+  EXPECT_EQ(cases.caseRank, (std::vector<int32_t>{1, 2, 3, 2}));
+}
+
+TEST(SortRanking, NoCaseGivesLevelZero) {
+  CaseVectors cases = makeCaseVectors(0);
+  std::ostringstream console;
+  EXPECT_EQ(rankBySorting(cases, CaseRows{}, 0, console), 0);
+  EXPECT_EQ(console.str(), "\r Rank 0 - 100% done    \n");
+}
+
+}  // namespace
+}  // namespace velmor
