@@ -5,6 +5,6 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 build=$("$root/scripts/build.sh" release -DVELMOR_BUILD_TESTS=OFF)
 mkdir -p "$root/example-output"
-"$build/velmor" --direction 2 "$root/examples/yields.txt" "$root/example-output/yields_" "$root/examples/links.txt" "$@"
+"$build/velmor" --direction 2 --grid-columns 10 "$root/examples/yields.txt" "$root/example-output/yields_" "$root/examples/links.txt" "$@"
 echo
 ls -l "$root/example-output"
