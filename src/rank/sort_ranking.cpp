@@ -33,6 +33,26 @@ std::vector<int32_t> dominatorsFirstOrder(const CaseRows& rows) {
   return order;
 }
 
+// How many values of each row the levels keep side by side: whole blocks of the kernels' width.
+constexpr size_t sampleBlocks = 4;
+constexpr size_t sampleCount = sampleBlocks * rowAlignment;
+
+// One level of the sort: its members in the order they joined, and their sampled values.
+struct SortLevel {
+  std::vector<int32_t> members;
+  std::vector<float> samples;  // sampleCount values per member
+};
+
+// sampleCount positions spread evenly over the values of a row (repeated for short rows); none
+// for rows without values.
+std::vector<size_t> sampledPositions(const CaseRows& rows) {
+  const size_t length = rows.weighted ? 2 * rows.variableCount : rows.variableCount;
+  if (length == 0) return {};
+  std::vector<size_t> positions(sampleCount);
+  for (size_t k = 0; k < sampleCount; ++k) positions[k] = k * length / sampleCount;
+  return positions;
+}
+
 }  // namespace
 
 int32_t rankBySorting(CaseVectors& cases, const CaseRows& rows, int32_t noRescale, std::ostream& out) {
@@ -42,13 +62,19 @@ int32_t rankBySorting(CaseVectors& cases, const CaseRows& rows, int32_t noRescal
     cases.caseFlag[u] = 0;
   }
   const DominanceKernel dominates = strictDominanceKernel();
+  const DominanceKernel atLeast = weakDominanceKernel();
   const size_t blockCount = rows.stride / rowAlignment;
-  std::vector<std::vector<int32_t>> levels;
+  const std::vector<size_t> sampled = sampledPositions(rows);
+  std::vector<SortLevel> levels;
 
-  // Members joined in dominance order, so the newest are the closest to the case tested.
-  const auto levelDominates = [&](const std::vector<int32_t>& level, const float* row) {
-    for (auto member = level.rbegin(); member != level.rend(); ++member) {
-      if (dominates(rows.row(static_cast<size_t>(*member)), row, blockCount)) return true;
+  // A dominator is at least as large on the sampled values too: the levels keep those side by
+  // side, so most members are ruled out without touching their rows. Members are tried newest
+  // first, since they joined in dominance order and are the closest to the case tested.
+  float caseSample[sampleCount] = {};
+  const auto levelDominates = [&](const SortLevel& level, const float* row) {
+    for (size_t member = level.members.size(); member-- > 0;) {
+      if (!atLeast(&level.samples[member * sampleCount], caseSample, sampleBlocks)) continue;
+      if (dominates(rows.row(static_cast<size_t>(level.members[member])), row, blockCount)) return true;
     }
     return false;
   };
@@ -58,6 +84,7 @@ int32_t rankBySorting(CaseVectors& cases, const CaseRows& rows, int32_t noRescal
   for (size_t index = 0; index < count; ++index) {
     const auto c = static_cast<size_t>(order[index]);
     const float* row = rows.row(c);
+    for (size_t k = 0; k < sampled.size(); ++k) caseSample[k] = row[sampled[k]];
     // A level that holds a dominator of the case is preceded only by such levels.
     size_t low = 0;
     size_t high = levels.size();
@@ -70,7 +97,8 @@ int32_t rankBySorting(CaseVectors& cases, const CaseRows& rows, int32_t noRescal
       }
     }
     if (low == levels.size()) levels.emplace_back();
-    levels[low].push_back(order[index]);
+    levels[low].members.push_back(order[index]);
+    levels[low].samples.insert(levels[low].samples.end(), caseSample, caseSample + sampleCount);
     cases.caseRank[c] = static_cast<int32_t>(low + 1);
     if ((index + 1) % progressStep == 0 && index + 1 < count) {
       printSortProgressLine(out, static_cast<int32_t>(levels.size()),
