@@ -8,7 +8,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 largest=${1:-1000000}
 "$root/scripts/setup.sh"
-build=$("$root/scripts/build.sh" release -DVELMOR_BUILD_BENCH=ON -DVELMOR_BUILD_TESTS=OFF)
+build=$("$root/scripts/build.sh" bench)
 data="$root/build/bench-data"
 mkdir -p "$data"
 

@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
-# Configures and builds one flavour: release (default) or sanitize (AddressSanitizer and
-# UndefinedBehaviorSanitizer). Prints the build folder.
+# Configures and builds one flavour, each in a folder of its own: release (default, with the
+# tests), sanitize (the tests under AddressSanitizer and UndefinedBehaviorSanitizer), example
+# (the program alone) or bench (the program and the benchmarks). Prints the build folder.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 flavour=${1:-release}
 case "$flavour" in
   release) options=(-DCMAKE_BUILD_TYPE=Release) ;;
   sanitize) options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMOR_SANITIZE=ON) ;;
+  example) options=(-DCMAKE_BUILD_TYPE=Release -DVELMOR_BUILD_TESTS=OFF) ;;
+  bench) options=(-DCMAKE_BUILD_TYPE=Release -DVELMOR_BUILD_TESTS=OFF -DVELMOR_BUILD_BENCH=ON) ;;
   *) echo "unknown flavour: $flavour" >&2; exit 2 ;;
 esac
 build="$root/build/$flavour"
-cmake -S "$root" -B "$build" -DVELMOR_WERROR=ON "${options[@]}" "${@:2}" >/dev/null
+cmake -S "$root" -B "$build" -DVELMOR_WERROR=ON "${options[@]}" >/dev/null
 cmake --build "$build" -j "$(nproc)" >&2
 echo "$build"

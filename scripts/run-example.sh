@@ -3,7 +3,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
-build=$("$root/scripts/build.sh" release -DVELMOR_BUILD_TESTS=OFF)
+build=$("$root/scripts/build.sh" example)
 mkdir -p "$root/example-output"
 "$build/velmor" --direction 2 --grid-columns 10 "$root/examples/yields.txt" "$root/example-output/yields_" "$root/examples/links.txt" "$@"
 echo

@@ -9,3 +9,4 @@ for flavour in release sanitize; do
   build=$("$root/scripts/build.sh" "$flavour")
   ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
 done
+"$root/scripts/fuzz.sh" 30

@@ -1,5 +1,7 @@
 #include "app/run_data.h"
 
+#include <algorithm>
+
 namespace velmor {
 
 CaseVectors makeCaseVectors(int32_t caseCount) {
@@ -23,12 +25,18 @@ uint64_t caseRowsBytes(size_t caseCount, size_t variableCount, bool weighted) {
   return caseCount * rowBytes;
 }
 
-void shapeCaseRows(CaseRows& rows, size_t caseCount, size_t variableCount, bool weighted) {
+void shapeUnfilledCaseRows(CaseRows& rows, size_t caseCount, size_t variableCount, bool weighted) {
   rows.caseCount = caseCount;
   rows.variableCount = variableCount;
   rows.weighted = weighted;
   rows.stride = rowStride(variableCount, weighted);
-  rows.data.assign(caseCount * rows.stride, 0.0f);
+  rows.data.clear();
+  rows.data.resize(caseCount * rows.stride);
+}
+
+void shapeCaseRows(CaseRows& rows, size_t caseCount, size_t variableCount, bool weighted) {
+  shapeUnfilledCaseRows(rows, caseCount, variableCount, weighted);
+  std::fill(rows.data.begin(), rows.data.end(), 0.0f);
 }
 
 CaseRows toCaseRows(const ValueMatrix& valueMatrix, const ValueMatrix& weightedMatrix, size_t caseCount) {

@@ -2,12 +2,32 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace velmor {
 
 // [variable][case] single-precision values: row k is the k-th kept column of the input table.
 using ValueMatrix = std::vector<std::vector<float>>;
+
+// Leaves new elements uninitialised, for buffers that are filled right after they are sized.
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UninitialisedAllocator<U>;
+  };
+  template <typename U, typename... Arguments>
+  void construct(U* place, Arguments&&... arguments) {
+    if constexpr (sizeof...(Arguments) == 0) {
+      ::new (static_cast<void*>(place)) U;
+    } else {
+      ::new (static_cast<void*>(place)) U(std::forward<Arguments>(arguments)...);
+    }
+  }
+};
 
 // Case-major values, as the input phase loads them and the fast engine compares them: case c's
 // row starts at c * stride and holds its variableCount values, then (order 4) its
@@ -17,7 +37,7 @@ struct CaseRows {
   size_t variableCount = 0;
   bool weighted = false;
   size_t stride = 0;
-  std::vector<float> data;
+  std::vector<float, UninitialisedAllocator<float>> data;
 
   float* row(size_t caseIndex) { return data.data() + caseIndex * stride; }
   const float* row(size_t caseIndex) const { return data.data() + caseIndex * stride; }
@@ -31,6 +51,10 @@ uint64_t caseRowsBytes(size_t caseCount, size_t variableCount, bool weighted);
 
 // Shapes rows of zeros for the counts (weighted values too when weighted is set).
 void shapeCaseRows(CaseRows& rows, size_t caseCount, size_t variableCount, bool weighted);
+
+// Shapes the rows without writing them: the caller fills every value of every row, padding
+// included.
+void shapeUnfilledCaseRows(CaseRows& rows, size_t caseCount, size_t variableCount, bool weighted);
 
 // Conversions between the two layouts, for the reference engine and its comparisons.
 CaseRows toCaseRows(const ValueMatrix& valueMatrix, const ValueMatrix& weightedMatrix, size_t caseCount);

@@ -1,6 +1,8 @@
 #include "input/parse_value.h"
 
 #include <charconv>
+#include <cstdint>
+#include <optional>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -13,6 +15,36 @@ namespace {
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Powers of ten that a double holds exactly.
+constexpr double exactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The common plain decimal (digits, an optional point and digits, no exponent, at most 15
+// significant digits): its digits and its power of ten are exact doubles, so their quotient is
+// the correctly rounded value, the one a full parse gives. Empty for any other form.
+std::optional<double> parsePlainDecimal(std::string_view number) {
+  uint64_t digits = 0;
+  int digitCount = 0;
+  int fractionDigits = 0;
+  bool point = false;
+  size_t position = 0;
+  for (; position < number.size(); ++position) {
+    const char c = number[position];
+    if (isDigit(c)) {
+      if (digits != 0 || c != '0') ++digitCount;
+      digits = digits * 10 + static_cast<uint64_t>(c - '0');
+      fractionDigits += point ? 1 : 0;
+      if (digitCount > 15 || fractionDigits > 22) return std::nullopt;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (position < number.size() && (number[position] == 'e' || number[position] == 'E')) return std::nullopt;
+  return static_cast<double>(digits) / exactPowersOfTen[fractionDigits];
+}
 
 }  // namespace
 
@@ -29,6 +61,10 @@ float parseValue(std::string_view token) {
                                                 (number[0] == '.' && number.size() > 1 && isDigit(number[1])));
   if (!startsNumber) return 0.0f;
 
+  if (const std::optional<double> plain = parsePlainDecimal(number)) {
+    const auto value = static_cast<float>(*plain);  // at most 1e15: always within the float range
+    return negative ? -value : value;
+  }
   double magnitude = 0.0;
   const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), magnitude,
                                             std::chars_format::general);

@@ -6,8 +6,13 @@
 
 #include <unistd.h>
 
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
 #include "input/parse_value.h"
 #include "input/table_scanner.h"
+#include "input/text_lines.h"
 
 namespace velmor {
 namespace {
@@ -27,6 +32,79 @@ uint64_t physicalMemoryBytes() {
   const long pageSize = ::sysconf(_SC_PAGE_SIZE);
   if (pages <= 0 || pageSize <= 0) return UINT64_MAX;
   return static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize);
+}
+
+// The loading pass reads blocks of this size and splits each over the workers.
+constexpr size_t loadBlockBytes = size_t{16} << 20;
+
+int partCount() {
+#ifdef _OPENMP
+  return omp_get_max_threads();
+#else
+  return 1;
+#endif
+}
+
+// One worker's share of a block: whole lines, where they start, and what loading them found.
+struct BlockPart {
+  std::string_view text;
+  int64_t tableLines = 0;       // lines that are not skipped
+  uint64_t fileLines = 0;       // every line
+  int64_t firstCase = 0;        // the case index of its first table line (negative: the header)
+  uint64_t firstFileLine = 0;
+  std::optional<OutOfRangeValue> outOfRange;
+};
+
+// Cuts a block into one part per worker, each ending at a line end.
+void splitBlock(std::string_view block, std::vector<BlockPart>& parts) {
+  size_t start = 0;
+  for (size_t part = 0; part < parts.size(); ++part) {
+    size_t end = block.size() * (part + 1) / parts.size();
+    if (end < start) end = start;
+    if (part + 1 < parts.size()) {
+      const size_t feed = block.find('\n', end == 0 ? 0 : end - 1);
+      end = feed == std::string_view::npos ? block.size() : feed + 1;
+    } else {
+      end = block.size();
+    }
+    parts[part] = BlockPart{};
+    parts[part].text = block.substr(start, end - start);
+    start = end;
+  }
+}
+
+void countLines(BlockPart& part) {
+  forEachLine(part.text, [&part](std::string_view line) {
+    ++part.fileLines;
+    if (!isSkippedLine(line)) ++part.tableLines;
+  });
+}
+
+// Stores the kept columns of the part's rows; stops at the first value out of range.
+void loadPart(BlockPart& part, char separator, const std::vector<int32_t>& matrixRow, CaseRows& rows) {
+  std::vector<std::string_view> tokens;
+  int64_t caseIndex = part.firstCase;
+  uint64_t fileLine = part.firstFileLine;
+  forEachLine(part.text, [&](std::string_view line) {
+    const uint64_t lineNumber = fileLine++;
+    if (part.outOfRange || isSkippedLine(line)) return;
+    const int64_t thisCase = caseIndex++;
+    if (thisCase < 0) return;
+    splitTokens(line, separator, tokens);
+    float* row = rows.row(static_cast<size_t>(thisCase));
+    std::fill(row, row + rows.stride, 0.0f);
+    const size_t usable = std::min(tokens.size(), matrixRow.size());
+    for (size_t column = 0; column < usable; ++column) {
+      const int32_t position = matrixRow[column];
+      if (position < 0) continue;
+      const float value = parseValue(tokens[column]);
+      if (std::isinf(value)) {
+        part.outOfRange = OutOfRangeValue{lineNumber, column, std::string(tokens[column])};
+        return;
+      }
+      row[position] = value;
+    }
+  });
 }
 
 int64_t caseIndexOf(const TableLine& line, int32_t inputLayout) {
@@ -105,7 +183,9 @@ MaybeError loadValues(const std::string& path, const RunSettings& settings, cons
                               std::to_string(available >> 20) + " MB"};
   if (needed > available) return tooLarge;
   try {
-    shapeCaseRows(table.rows, caseCount, variableCount, settings.order == 4);
+    // Every row is written whole by the loading below, zeros included, by the worker that
+    // parses it.
+    shapeUnfilledCaseRows(table.rows, caseCount, variableCount, settings.order == 4);
   } catch (const std::exception&) {  // bad_alloc, or length_error beyond what a vector can hold
     table.rows = {};
     return tooLarge;
@@ -124,34 +204,46 @@ MaybeError loadValues(const std::string& path, const RunSettings& settings, cons
     return std::nullopt;
   }
 
-  TableScanner scanner;
-  if (!openTable(scanner, path, settings.inputLayout)) return cannotOpen(path);
-  std::vector<std::string_view> tokens;
-  TableLine line;
-  while (nextTableLine(scanner, line)) {
-    const int64_t caseIndex = caseIndexOf(line, settings.inputLayout);
-    if (caseIndex < 0) continue;
-    if (caseIndex >= static_cast<int64_t>(caseCount)) {
+  LineReader reader;
+  if (!reader.open(path, loadBlockBytes)) return cannotOpen(path);
+  const char separator = layoutSeparator(settings.inputLayout);
+  const int64_t headerLines = layoutHasHeader(settings.inputLayout) ? 1 : 0;
+  std::vector<BlockPart> parts(static_cast<size_t>(partCount()));
+  std::string_view block;
+  uint64_t firstFileLine = 0;
+  int64_t tableLinesBefore = 0;
+  while (reader.nextBlock(block, firstFileLine)) {
+    splitBlock(block, parts);
+    // Each part learns where it starts among the table lines, then loads its rows.
+#pragma omp parallel for schedule(static)
+    for (size_t part = 0; part < parts.size(); ++part) countLines(parts[part]);
+    int64_t tableIndex = tableLinesBefore;
+    uint64_t fileLine = firstFileLine;
+    for (BlockPart& part : parts) {
+      part.firstCase = tableIndex - headerLines;
+      part.firstFileLine = fileLine;
+      tableIndex += part.tableLines;
+      fileLine += part.fileLines;
+    }
+    tableLinesBefore = tableIndex;
+    if (tableIndex - headerLines > static_cast<int64_t>(caseCount)) {
       return Error{"The input file " + path + " changed while it was being read"};
     }
-    splitTokens(line.text, scanner.separator, tokens);
-    const size_t usable = std::min(tokens.size(), matrixRow.size());
-    for (size_t column = 0; column < usable; ++column) {
-      const int32_t row = matrixRow[column];
-      if (row < 0) continue;
-      const float value = parseValue(tokens[column]);
-      if (std::isinf(value)) {
-        const OutOfRangeValue found{line.fileLine, column, std::string(tokens[column])};
-        const std::optional<OutOfRangeValue>& earlier = screening.outOfRange;
-        const bool firstPassFirst = earlier && (earlier->fileLine < found.fileLine ||
-                                                (earlier->fileLine == found.fileLine && earlier->column < found.column));
-        return outOfRange(path, firstPassFirst ? *earlier : found);
-      }
-      table.rows.row(static_cast<size_t>(caseIndex))[row] = value;
+#pragma omp parallel for schedule(static)
+    for (size_t part = 0; part < parts.size(); ++part) loadPart(parts[part], separator, matrixRow, table.rows);
+    for (const BlockPart& part : parts) {
+      if (!part.outOfRange) continue;
+      const std::optional<OutOfRangeValue>& earlier = screening.outOfRange;
+      const bool firstPassFirst = earlier && (earlier->fileLine < part.outOfRange->fileLine ||
+                                              (earlier->fileLine == part.outOfRange->fileLine &&
+                                               earlier->column < part.outOfRange->column));
+      return outOfRange(path, firstPassFirst ? *earlier : *part.outOfRange);
     }
   }
-  if (scanner.reader.readFailed()) return cannotRead(path);
-  closeTable(scanner);
+  if (reader.readFailed()) return cannotRead(path);
+  if (tableLinesBefore - headerLines != static_cast<int64_t>(caseCount)) {
+    return Error{"The input file " + path + " changed while it was being read"};
+  }
   if (screening.outOfRange) return outOfRange(path, *screening.outOfRange);
   return std::nullopt;
 }

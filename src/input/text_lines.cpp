@@ -1,6 +1,7 @@
 #include "input/text_lines.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 
 #include <fcntl.h>
@@ -8,13 +9,9 @@
 #include <unistd.h>
 
 namespace velmor {
-namespace {
-constexpr size_t blockSize = size_t{1} << 20;
-}
-
 LineReader::~LineReader() { close(); }
 
-bool LineReader::open(const std::string& path) {
+bool LineReader::open(const std::string& path, size_t blockBytes) {
   close();
   begin_ = end_ = 0;
   endOfFile_ = true;  // until the file is open, there is nothing to read
@@ -25,7 +22,7 @@ bool LineReader::open(const std::string& path) {
     close();
     return false;
   }
-  if (buffer_.size() < blockSize) buffer_.resize(blockSize);
+  if (buffer_.size() != blockBytes) buffer_.assign(blockBytes, '\0');
   endOfFile_ = readFailed_ = false;
   lineNumber_ = 0;
   return true;
@@ -84,15 +81,62 @@ bool LineReader::next(std::string_view& line) {
   return true;
 }
 
+// Moves the unread rest to the front and reads until the buffer is full or the file ends.
+void LineReader::fillBuffer() {
+  if (begin_ > 0) {
+    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+    end_ -= begin_;
+    begin_ = 0;
+  }
+  while (!endOfFile_ && end_ < buffer_.size()) {
+    const ssize_t count = ::read(descriptor_, buffer_.data() + end_, buffer_.size() - end_);
+    if (count > 0) {
+      end_ += static_cast<size_t>(count);
+    } else if (count < 0 && errno == EINTR) {
+      continue;
+    } else {
+      readFailed_ = count < 0;
+      endOfFile_ = true;
+    }
+  }
+}
+
+bool LineReader::nextBlock(std::string_view& block, uint64_t& firstLineNumber) {
+  if (buffer_.empty() || descriptor_ < 0) return false;
+  size_t blockEnd = 0;
+  for (;;) {
+    fillBuffer();
+    if (readFailed_) return false;
+    const auto* lastFeed = static_cast<const char*>(::memrchr(buffer_.data(), '\n', end_));
+    if (lastFeed != nullptr) {
+      blockEnd = static_cast<size_t>(lastFeed - buffer_.data()) + 1;
+      break;
+    }
+    if (endOfFile_) {
+      blockEnd = end_;
+      break;
+    }
+    buffer_.resize(buffer_.size() * 2);  // a line longer than the buffer
+  }
+  if (blockEnd == 0) return false;
+  block = std::string_view(buffer_.data(), blockEnd);
+  begin_ = blockEnd;
+  firstLineNumber = lineNumber_ + 1;
+  const auto feeds = static_cast<uint64_t>(std::count(block.begin(), block.end(), '\n'));
+  lineNumber_ += feeds + (block.back() == '\n' ? 0 : 1);
+  return true;
+}
+
 void splitTokens(std::string_view line, char separator, std::vector<std::string_view>& tokens) {
   tokens.clear();
+  // A plain loop: tokens are a few characters long, too short for memchr to pay off.
   const char* position = line.data();
   const char* const end = line.data() + line.size();
   while (position < end) {
     while (position < end && *position == separator) ++position;
     if (position == end) break;
-    const auto* next = static_cast<const char*>(std::memchr(position, separator, static_cast<size_t>(end - position)));
-    const char* tokenEnd = next != nullptr ? next : end;
+    const char* tokenEnd = position;
+    while (tokenEnd < end && *tokenEnd != separator) ++tokenEnd;
     tokens.emplace_back(position, static_cast<size_t>(tokenEnd - position));
     position = tokenEnd;
   }

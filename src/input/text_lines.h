@@ -17,17 +17,23 @@ class LineReader {
   LineReader& operator=(const LineReader&) = delete;
   ~LineReader();
 
-  // Opens the file from its start; false when it cannot be opened or is a directory.
-  bool open(const std::string& path);
+  // Opens the file from its start; false when it cannot be opened or is a directory. Reads in
+  // blocks of blockBytes (a longer line grows the buffer).
+  bool open(const std::string& path, size_t blockBytes = size_t{1} << 20);
   void close();
   // Gives the next line; false at the end of the file or after a read error.
   bool next(std::string_view& line);
+  // Gives the next run of whole lines, at most about a block and at least one line, with their
+  // line ends (carriage returns included), and the number of its first line; false at the end
+  // of the file or after a read error. Not to be mixed with next() on one opening.
+  bool nextBlock(std::string_view& block, uint64_t& firstLineNumber);
   // The 1-based number of the line last given, every line counted.
   uint64_t lineNumber() const { return lineNumber_; }
   bool readFailed() const { return readFailed_; }
 
  private:
   bool refill();
+  void fillBuffer();
 
   int descriptor_ = -1;
   std::vector<char> buffer_;
@@ -44,6 +50,18 @@ inline bool isSkippedLine(std::string_view line) {
   if (line.empty()) return true;
   const char first = line.front();
   return first == ' ' || first == '#' || (first == '/' && line.size() > 1 && line[1] == '/');
+}
+
+// Calls lineAction(line) for every line of a block from nextBlock, without its line end.
+template <typename LineAction>
+void forEachLine(std::string_view block, LineAction lineAction) {
+  while (!block.empty()) {
+    const size_t end = block.find('\n');
+    std::string_view line = block.substr(0, end);
+    block.remove_prefix(end == std::string_view::npos ? block.size() : end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lineAction(line);
+  }
 }
 
 // Splits a line at the separator; runs of separators count as one and separators at either

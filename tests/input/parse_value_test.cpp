@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <random>
 #include <limits>
 #include <string>
 
@@ -101,6 +103,28 @@ TEST(ParseValue, ReadsOnlyTheViewedCharacters) {
   EXPECT_EQ(parseValue(std::string_view(line).substr(3, 1)), 3.0f);
   const std::string exponent = "1e50";
   EXPECT_EQ(parseValue(std::string_view(exponent).substr(0, 3)), 1e5f);
+}
+
+}  // namespace
+}  // namespace velmor
+
+namespace velmor {
+namespace {
+
+// Plain decimals take a shortcut; it must round exactly as the C library's full parse does.
+TEST(ParseValue, PlainDecimalsRoundAsTheFullParse) {
+  std::mt19937_64 random(5);
+  for (int index = 0; index < 200000; ++index) {
+    const int integerDigits = static_cast<int>(random() % 9);
+    const int fractionDigits = static_cast<int>(random() % 12);
+    std::string text = std::to_string(random() % 1000000000ULL).substr(0, static_cast<size_t>(integerDigits) + 1);
+    if (fractionDigits > 0) {
+      text += '.';
+      for (int digit = 0; digit < fractionDigits; ++digit) text += static_cast<char>('0' + random() % 10);
+    }
+    const auto expected = static_cast<float>(std::strtod(text.c_str(), nullptr));
+    ASSERT_EQ(parseValue(text), expected) << text;
+  }
 }
 
 }  // namespace
