@@ -4,12 +4,11 @@
 #include <limits>
 #include <exception>
 
-#include <unistd.h>
-
 #ifdef _OPENMP
 #include <omp.h>
 #endif
 
+#include "app/memory.h"
 #include "input/parse_value.h"
 #include "input/table_scanner.h"
 #include "input/text_lines.h"
@@ -25,13 +24,6 @@ Error cannotRead(const std::string& path) { return Error{"Unable to read the inp
 Error outOfRange(const std::string& path, const OutOfRangeValue& value) {
   return Error{"Value out of range in " + path + ", line " + std::to_string(value.fileLine) + ", column " +
                std::to_string(value.column + 1) + ": " + value.token};
-}
-
-uint64_t physicalMemoryBytes() {
-  const long pages = ::sysconf(_SC_PHYS_PAGES);
-  const long pageSize = ::sysconf(_SC_PAGE_SIZE);
-  if (pages <= 0 || pageSize <= 0) return UINT64_MAX;
-  return static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize);
 }
 
 // The loading pass reads blocks of this size and splits each over the workers.
@@ -173,8 +165,6 @@ MaybeError loadValues(const std::string& path, const RunSettings& settings, cons
                       InputTable& table) {
   const auto caseCount = static_cast<size_t>(screening.caseCount);
   const auto variableCount = static_cast<size_t>(screening.variableCount);
-  // The memory is checked first: on a system that overcommits, an allocation beyond it would
-  // succeed and the process be killed while the rows are filled.
   const uint64_t needed = caseRowsBytes(caseCount, variableCount, settings.order == 4);
   const uint64_t available = physicalMemoryBytes();
   MaybeError tooLarge = Error{"Not enough memory for the table of " + path + ": " + std::to_string(variableCount) +

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "app/memory.h"
 #include "input/text_lines.h"
 
 namespace velmor {
@@ -48,6 +49,10 @@ MaybeError readLinkFile(const std::string& path, size_t recordCount, LinkData& l
       if (value < 0) return Error{"Invalid cell count in link file " + path + ": " + std::to_string(value)};
       const auto records = static_cast<int64_t>(std::min<size_t>(recordCount, std::numeric_limits<int32_t>::max()));
       link.gridSize = static_cast<int32_t>(std::max<int64_t>(value, records));
+      if (static_cast<uint64_t>(link.gridSize) * sizeof(float) > physicalMemoryBytes()) {
+        return Error{"Not enough memory for the grid of link file " + path + ": " + std::to_string(link.gridSize) +
+                     " cells"};
+      }
       dataLinesLeft = link.gridSize;
       continue;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "app/memory.h"
 #include "input/text_lines.h"
 #include "output/link_file.h"
 
@@ -65,6 +66,10 @@ MaybeError buildRecordRank(int32_t inputLayout, std::vector<float> caseRank01, c
 
   int32_t largest = -1;
   for (const GroupMember& member : members) largest = std::max(largest, member.identifier);
+  if ((static_cast<uint64_t>(largest) + 1) * sizeof(float) > physicalMemoryBytes()) {
+    return Error{"Not enough memory for the records of group file " + groupFile + ": identifiers up to " +
+                 std::to_string(largest)};
+  }
   // Members are in file order, which is case order: a record listed twice keeps the later case.
   recordRank.assign(static_cast<size_t>(largest) + 1, 0.0f);
   for (const GroupMember& member : members) {
