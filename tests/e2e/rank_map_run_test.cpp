@@ -15,9 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_folder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
+using velmor::testing::readFile;
 
 // A table of five cases and a link file that places them on 2 rows of 3 columns, cell 2 empty.
 // The folder is also a fixture of the end-to-end runner (the grid that does not divide into rows of 4).
@@ -28,13 +31,6 @@ struct RunResult {
   std::string out;
   std::string err;
 };
-
-std::string readFile(const fs::path& name) {
-  std::ifstream file(name, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 std::string shellQuote(const std::string& text) {
   std::string quoted = "'";

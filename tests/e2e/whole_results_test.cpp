@@ -9,23 +9,18 @@
 #include <sstream>
 #include <string>
 
+#include "support/scratch_folder.h"
 #include "support/file_size_limit.h"
 #include "support/velmor_process.h"
 
 namespace fs = std::filesystem;
+using velmor::testing::readFile;
 using velmor::testing::ProcessResult;
 
 namespace {
 
 const fs::path examples = fs::path(VELMOR_TEST_DATA) / ".." / ".." / "examples";
 const std::vector<std::string> resultNames = {"r_ranked.txt", "r_rank", "r_rank.txt"};
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
 
 void writeFile(const fs::path& path, const std::string& content) {
   std::ofstream(path, std::ios::binary) << content;

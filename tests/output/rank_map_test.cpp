@@ -24,17 +24,11 @@ namespace velmor {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::readFile;
 
 constexpr Rgb darkEnd{68, 1, 84};       // viridis at 0, #440154
 constexpr Rgb brightEnd{253, 231, 37};  // viridis at 1, #fde725
 
-
-std::string readFile(const std::string& name) {
-  std::ifstream file(name, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 RankMapSettings columns(int32_t count) {
   RankMapSettings settings;

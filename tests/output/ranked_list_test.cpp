@@ -18,18 +18,8 @@ namespace velmor {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readFile(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-std::vector<std::string> filesIn(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using testing::readFile;
+using testing::filesIn;
 
 CaseVectors casesWith(const std::vector<int32_t>& levels, const std::vector<float>& values) {
   CaseVectors cases = makeCaseVectors(static_cast<int32_t>(levels.size()));

@@ -7,9 +7,28 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <algorithm>
+#include <iterator>
+#include <vector>
 #include <system_error>
 
 namespace velmor::testing {
+
+// The whole content of a file, byte for byte (empty when it cannot be read).
+inline std::string readFile(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// The names of the entries of a folder, sorted.
+inline std::vector<std::string> filesIn(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 // A folder of its own under the system's temporary folder, removed with everything in it when
 // the test ends. Files are written byte for byte (binary mode), so line ends are exactly as given.
