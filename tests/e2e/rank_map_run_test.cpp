@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/scratch_folder.h"
+#include "support/velmor_process.h"
 
 namespace {
 
@@ -52,9 +53,12 @@ RunResult runCommand(const std::string& command, const fs::path& folder) {
 }
 
 RunResult runVelmor(const std::vector<std::string>& arguments, const fs::path& folder) {
-  std::string command = shellQuote(VELMOR_BINARY);
-  for (const std::string& argument : arguments) command += " " + shellQuote(argument);
-  return runCommand(command, folder);
+  const velmor::testing::ProcessResult run = velmor::testing::runVelmor(arguments, folder);
+  RunResult result;
+  result.exitCode = run.exitCode;
+  result.out = run.output;
+  result.err = run.errors;
+  return result;
 }
 
 bool gdalInstalled() {
