@@ -140,6 +140,7 @@ int32_t rankFast(CaseVectors& cases, const CaseRows& rows, const FastRankingSett
   auto remaining = static_cast<uint32_t>(count);
   uint32_t windowSize = std::min(settings.windowSize, static_cast<uint32_t>(count));
   SweepCounts counts;
+  ProgressPacer pacer;
 
   while (remaining != 0 && !pool.empty()) {
     ++level;
@@ -166,6 +167,7 @@ int32_t rankFast(CaseVectors& cases, const CaseRows& rows, const FastRankingSett
     counts.placed = assignedInSweep;
     printProgressLine(out, settings.texts, level,
                       100.0 - static_cast<double>(remaining) * 100.0 / static_cast<double>(count), counts);
+    pacer.pace(out);
     assignedInSweep = 0;
     std::erase_if(pool, [&cases](int32_t c) { return cases.caseFlag[static_cast<size_t>(c)] == 0; });
   }

@@ -17,6 +17,14 @@ void printCounts(std::ostream& out, const SweepCounts& counts) {
 
 }  // namespace
 
+void ProgressPacer::pace(std::ostream& out) {
+  constexpr auto interval = std::chrono::milliseconds(100);
+  const auto now = std::chrono::steady_clock::now();
+  if (now - lastFlush < interval) return;
+  lastFlush = now;
+  out.flush();
+}
+
 void printProgressHeader(std::ostream& out) {
   out << "               \t\t\t BNL level \t1\t2\t3\tFinal" << std::endl;
 }

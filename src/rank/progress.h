@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <ostream>
 
@@ -21,6 +22,13 @@ struct SweepCounts {
   uint32_t survived2 = 0;
   uint32_t survived3 = 0;
   int32_t placed = 0;
+};
+
+// Pushes the rewritten progress line to the console now and then (the line has no line end to
+// flush it), without a flush for every line of a fast run.
+struct ProgressPacer {
+  std::chrono::steady_clock::time_point lastFlush = std::chrono::steady_clock::now();
+  void pace(std::ostream& out);
 };
 
 void printProgressHeader(std::ostream& out);

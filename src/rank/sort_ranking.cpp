@@ -103,6 +103,7 @@ int32_t rankBySorting(CaseVectors& cases, const CaseRows& rows, int32_t noRescal
     if ((index + 1) % progressStep == 0 && index + 1 < count) {
       printSortProgressLine(out, static_cast<int32_t>(levels.size()),
                             static_cast<double>(index + 1) * 100.0 / static_cast<double>(count));
+      out.flush();  // a hundred lines at most
     }
   }
 
