@@ -2,6 +2,8 @@
 # Builds the libFuzzer targets with clang under AddressSanitizer and UndefinedBehaviorSanitizer
 # and runs each of them, one at a time, for the given number of seconds (default 30). The seed
 # inputs are copied into a scratch corpus under build/fuzz, so the repository is never changed.
+# An input worth keeping (a crash, once fixed) goes to tests/fuzz_regressions/<target>/, where the
+# ordinary tests replay it.
 # Exits non-zero when any target finds a crash, a sanitizer report, a broken invariant, a
 # timeout or an allocation beyond the limit; the input is left in build/fuzz/crashes/<target>/.
 set -euo pipefail
@@ -28,10 +30,11 @@ for target in "${targets[@]}"; do
   corpus="$build/corpus/$target"
   crashes="$build/crashes/$target"
   log="$build/logs/$target.log"
-  rm -rf "$crashes"
+  # Every run starts from the seeds alone: replaying what earlier runs grew would take most of the
+  # time of the slower targets.
+  rm -rf "$corpus" "$crashes"
   mkdir -p "$corpus" "$crashes"
-  # Keeps what earlier runs grew; the seeds are added again in case they were removed.
-  cp -n "$root/fuzz/corpus/$target/"* "$corpus/"
+  cp "$root/fuzz/corpus/$target/"* "$corpus/"
   echo "== fuzzing $target for $seconds s"
   if "$build/fuzz/${target}_fuzzer" -max_total_time="$seconds" -dict="$root/fuzz/velmor.dict" -max_len=4096 \
     -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$crashes/" "$corpus" >"$log" 2>&1; then

@@ -22,7 +22,12 @@ bool LineReader::open(const std::string& path, size_t blockBytes) {
     close();
     return false;
   }
-  if (buffer_.size() != blockBytes) buffer_.assign(blockBytes, '\0');
+  // A small file gets a buffer of its own size (it grows if the file does while it is read).
+  size_t bufferBytes = blockBytes;
+  if (S_ISREG(status.st_mode) && static_cast<uint64_t>(status.st_size) < blockBytes) {
+    bufferBytes = std::max<size_t>(static_cast<size_t>(status.st_size) + 1, 64);
+  }
+  if (buffer_.size() != bufferBytes) buffer_.assign(bufferBytes, '\0');
   endOfFile_ = readFailed_ = false;
   lineNumber_ = 0;
   return true;
