@@ -23,14 +23,14 @@ struct Engine {
   size_t blockCount;
   DominanceKernel dominatesRow;
   int threadCount;
-  std::vector<double> sums{};  // each row's sum in one fixed order; a dominator's is never smaller
-  bool sumsUsable = false;   // only while every sum is finite
+  std::vector<double> sums{};        // each row's sum in one fixed order; a dominator's is never smaller
+  bool sumsUsable = false;           // only while every sum is finite
   std::vector<int32_t> lastDominator;
   std::vector<int32_t> earlierDominator;
   std::vector<uint32_t> memberStamp;  // the stamp of the last set the case was put in
   uint32_t stamp = 0;
-  std::vector<double> setSums{};        // the sums of the set being filtered, by position
-  std::vector<uint8_t> dominated{};     // per position of the set being filtered
+  std::vector<double> setSums{};     // the sums of the set being filtered, by position
+  std::vector<uint8_t> dominated{};  // per position of the set being filtered
 };
 
 int workerCount(unsigned requested) {
@@ -44,7 +44,10 @@ int workerCount(unsigned requested) {
 
 // Marks the members of a new set and lines up their sums, so that the scans read them in order.
 void enterSet(Engine& engine, const std::vector<int32_t>& set) {
-  ++engine.stamp;
+  if (++engine.stamp == 0) {  // after 2^32 sets: old stamps could pass for new ones
+    std::fill(engine.memberStamp.begin(), engine.memberStamp.end(), 0u);
+    engine.stamp = 1;
+  }
   engine.setSums.resize(set.size());
   for (size_t p = 0; p < set.size(); ++p) {
     const auto c = static_cast<size_t>(set[p]);
