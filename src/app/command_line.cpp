@@ -9,27 +9,27 @@
 namespace velmor {
 namespace {
 
-// A whole number in decimal, with an optional sign and any leading zeros.
-std::optional<int64_t> parseWholeNumber(std::string_view text) {
+// The whole text read as a number of type Number, with an optional sign (from_chars takes only
+// the minus; a plus followed by a minus is no number).
+template <typename Number>
+std::optional<Number> parseWholeText(std::string_view text) {
   if (!text.empty() && text.front() == '+') {
     text.remove_prefix(1);
     if (!text.empty() && text.front() == '-') return std::nullopt;
   }
-  int64_t value = 0;
+  Number value{};
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return value;
 }
 
+// A whole number in decimal, with an optional sign and any leading zeros.
+std::optional<int64_t> parseWholeNumber(std::string_view text) { return parseWholeText<int64_t>(text); }
+
 // A finite decimal number such as 12.5, -0.25 or 1e3, with an optional sign.
 std::optional<double> parseDecimal(std::string_view text) {
-  if (!text.empty() && text.front() == '+') {
-    text.remove_prefix(1);
-    if (!text.empty() && text.front() == '-') return std::nullopt;
-  }
-  double value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
+  const std::optional<double> value = parseWholeText<double>(text);
+  if (!value || !std::isfinite(*value)) return std::nullopt;
   return value;
 }
 
