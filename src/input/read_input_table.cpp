@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <exception>
+#include <utility>
 
 #ifdef _OPENMP
 #include <omp.h>
@@ -224,9 +225,8 @@ MaybeError loadValues(const std::string& path, const RunSettings& settings, cons
     for (const BlockPart& part : parts) {
       if (!part.outOfRange) continue;
       const std::optional<OutOfRangeValue>& earlier = screening.outOfRange;
-      const bool firstPassFirst = earlier && (earlier->fileLine < part.outOfRange->fileLine ||
-                                              (earlier->fileLine == part.outOfRange->fileLine &&
-                                               earlier->column < part.outOfRange->column));
+      const bool firstPassFirst = earlier && std::pair(earlier->fileLine, earlier->column) <
+                                                 std::pair(part.outOfRange->fileLine, part.outOfRange->column);
       return outOfRange(path, firstPassFirst ? *earlier : *part.outOfRange);
     }
   }
