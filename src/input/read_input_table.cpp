@@ -1,8 +1,8 @@
 #include "input/read_input_table.h"
 
 #include <cmath>
-#include <limits>
 #include <exception>
+#include <limits>
 #include <utility>
 
 #ifdef _OPENMP
