@@ -28,6 +28,7 @@ struct Engine {
   std::vector<int32_t> lastDominator;
   std::vector<int32_t> earlierDominator;
   std::vector<uint32_t> memberStamp;  // the stamp of the last set the case was put in
+  const std::vector<int32_t>& caseFlag;  // 1 for the cases of the pool
   uint32_t stamp = 0;
   std::vector<double> setSums{};     // the sums of the set being filtered, by position
   std::vector<uint8_t> dominated{};  // per position of the set being filtered
@@ -56,21 +57,29 @@ void enterSet(Engine& engine, const std::vector<int32_t>& set) {
   }
 }
 
-// Is the entry at position p dominated by another entry of positions [begin, end) of set?
+// Is the entry at position p dominated by another entry of positions [begin, end) of set? The
+// pool, the set of every unplaced case, needs no stamps or lined-up sums of its own: its
+// members are the cases flagged unplaced, and its sums are read where they are.
+template <bool wholePool>
 bool isDominated(Engine& engine, const std::vector<int32_t>& set, size_t p, size_t begin, size_t end) {
   const auto c = static_cast<size_t>(set[p]);
+  const auto isMember = [&engine](size_t known) {
+    return wholePool ? engine.caseFlag[known] == 1 : engine.memberStamp[known] == engine.stamp;
+  };
+  const auto sumAt = [&engine, &set](size_t q) {
+    return wholePool ? engine.sums[static_cast<size_t>(set[q])] : engine.setSums[q];
+  };
   // A remembered dominator decides at once when it is in the same window: the set is in
   // ascending case order, so the window holds exactly its members within this case range.
   for (const int32_t known : {engine.lastDominator[c], engine.earlierDominator[c]}) {
-    if (known >= 0 && engine.memberStamp[static_cast<size_t>(known)] == engine.stamp && known >= set[begin] &&
-        known <= set[end - 1]) {
+    if (known >= 0 && isMember(static_cast<size_t>(known)) && known >= set[begin] && known <= set[end - 1]) {
       return true;
     }
   }
   const float* row = engine.rows.row(c);
-  const double sum = engine.setSums[p];
+  const double sum = sumAt(p);
   for (size_t q = begin; q < end; ++q) {
-    if ((engine.sumsUsable && engine.setSums[q] < sum) || q == p) continue;
+    if ((engine.sumsUsable && sumAt(q) < sum) || q == p) continue;
     const auto j = static_cast<size_t>(set[q]);
     if (engine.dominatesRow(engine.rows.row(j), row, engine.blockCount)) {
       engine.earlierDominator[c] = engine.lastDominator[c];
@@ -82,13 +91,13 @@ bool isDominated(Engine& engine, const std::vector<int32_t>& set, size_t p, size
 }
 
 // Marks the entries of set that another entry of their window dominates, windows being
-// consecutive slices of windowSize entries (0: the whole set).
-void markDominated(Engine& engine, const std::vector<int32_t>& set, size_t windowSize) {
+// consecutive slices of windowSize entries (0: the whole set). wholePool: the set is the pool.
+void markDominated(Engine& engine, const std::vector<int32_t>& set, size_t windowSize, bool wholePool) {
   const size_t count = set.size();
   const size_t window = windowSize == 0 ? count : windowSize;
   engine.dominated.assign(count, 0);
   if (engine.rows.variableCount == 0) return;  // with nothing to compare nothing dominates
-  enterSet(engine, set);
+  if (!wholePool) enterSet(engine, set);
   const bool parallel = static_cast<double>(count) * static_cast<double>(std::min(window, count)) >= parallelWork;
   const auto signedCount = static_cast<std::ptrdiff_t>(count);
   // Static scheduling gives every worker one contiguous part of the set.
@@ -97,14 +106,16 @@ void markDominated(Engine& engine, const std::vector<int32_t>& set, size_t windo
     const auto p = static_cast<size_t>(position);
     const size_t begin = p / window * window;
     const size_t end = std::min(begin + window, count);
-    engine.dominated[p] = isDominated(engine, set, p, begin, end) ? 1 : 0;
+    const bool dominated = wholePool ? isDominated<true>(engine, set, p, begin, end)
+                                     : isDominated<false>(engine, set, p, begin, end);
+    engine.dominated[p] = dominated ? 1 : 0;
   }
 }
 
 // The entries of source that survive their windows, in order.
-void filterWindows(Engine& engine, const std::vector<int32_t>& source, size_t windowSize,
+void filterWindows(Engine& engine, const std::vector<int32_t>& source, size_t windowSize, bool wholePool,
                    std::vector<int32_t>& survivors) {
-  markDominated(engine, source, windowSize);
+  markDominated(engine, source, windowSize, wholePool);
   survivors.clear();
   for (size_t p = 0; p < source.size(); ++p) {
     if (engine.dominated[p] == 0) survivors.push_back(source[p]);
@@ -126,7 +137,8 @@ int32_t rankFast(CaseVectors& cases, const CaseRows& rows, const FastRankingSett
                 .threadCount = workerCount(settings.threadCount),
                 .lastDominator = std::vector<int32_t>(count, -1),
                 .earlierDominator = std::vector<int32_t>(count, -1),
-                .memberStamp = std::vector<uint32_t>(count, 0)};
+                .memberStamp = std::vector<uint32_t>(count, 0),
+                .caseFlag = cases.caseFlag};
   engine.sums = rowSums(rows);
   engine.sumsUsable = std::all_of(engine.sums.begin(), engine.sums.end(), [](double sum) { return std::isfinite(sum); });
 
@@ -147,15 +159,15 @@ int32_t rankFast(CaseVectors& cases, const CaseRows& rows, const FastRankingSett
 
   while (remaining != 0 && !pool.empty()) {
     ++level;
-    filterWindows(engine, pool, windowSize, survivors1);
+    filterWindows(engine, pool, windowSize, true, survivors1);
     counts.survived1 = static_cast<uint32_t>(survivors1.size());
     windowSize = std::min(windowSize, counts.survived1);
-    filterWindows(engine, survivors1, windowSize, survivors2);
+    filterWindows(engine, survivors1, windowSize, false, survivors2);
     counts.survived2 = static_cast<uint32_t>(survivors2.size());
-    filterWindows(engine, survivors2, windowSize, survivors3);
+    filterWindows(engine, survivors2, windowSize, false, survivors3);
     counts.survived3 = static_cast<uint32_t>(survivors3.size());
 
-    markDominated(engine, survivors3, 0);
+    markDominated(engine, survivors3, 0, false);
     for (size_t p = 0; p < survivors3.size(); ++p) {
       if (engine.dominated[p] != 0) continue;
       const auto c = static_cast<size_t>(survivors3[p]);
