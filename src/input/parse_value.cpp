@@ -8,13 +8,12 @@
 #include <string>
 
 #include "app/single_precision.h"
+#include "input/text_lines.h"
 
 namespace velmor {
 namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // Powers of ten that a double holds exactly.
 constexpr double exactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
@@ -50,7 +49,7 @@ std::optional<double> parsePlainDecimal(std::string_view number) {
 
 float parseValue(std::string_view token) {
   size_t position = 0;
-  while (position < token.size() && isSpace(token[position])) ++position;
+  while (position < token.size() && isWhiteSpace(token[position])) ++position;
   bool negative = false;
   if (position < token.size() && (token[position] == '+' || token[position] == '-')) {
     negative = token[position] == '-';

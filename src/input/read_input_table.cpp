@@ -184,7 +184,7 @@ MaybeError loadValues(const std::string& path, const RunSettings& settings, cons
   table.caseCount = screening.caseCount;
   table.variableCount = screening.variableCount;
 
-  // Row of ValueMatrix for each column, or -1 for a dropped column.
+  // Position within a case's row for each column, or -1 for a dropped column.
   std::vector<int32_t> matrixRow(screening.keepFlags.size(), -1);
   int32_t nextRow = 0;
   for (size_t column = 0; column < matrixRow.size(); ++column) {

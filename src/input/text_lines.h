@@ -44,6 +44,10 @@ class LineReader {
   uint64_t lineNumber_ = 0;
 };
 
+// The white space that number fields may begin with: blank, tab, line feed, vertical tab, form
+// feed and carriage return.
+inline bool isWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
 // True for the lines that every text input skips: empty lines and lines beginning with a
 // space, a number sign or two slashes.
 inline bool isSkippedLine(std::string_view line) {

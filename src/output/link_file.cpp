@@ -10,9 +10,7 @@ namespace velmor {
 
 int32_t parseInteger(std::string_view field) {
   size_t position = 0;
-  while (position < field.size() && (field[position] == ' ' || (field[position] >= '\t' && field[position] <= '\r'))) {
-    ++position;
-  }
+  while (position < field.size() && isWhiteSpace(field[position])) ++position;
   bool negative = false;
   if (position < field.size() && (field[position] == '+' || field[position] == '-')) {
     negative = field[position] == '-';
