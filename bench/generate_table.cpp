@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -40,13 +41,19 @@ struct Options {
     std::uint64_t seed = 1;
     int layout = 0;
     double repeatShare = 0.03;
+    double jitter = 0.06;
+    double spreadFollowsMean = 0.0;
+    std::string family = "mixed";
+    int decimals = 3;
     std::string output;  // empty: standard output
 };
 
 void printUsage(std::FILE* to) {
     std::fputs(
         "usage: generate_table --cases N [--columns K] [--seed S] [--layout 0|1|2]\n"
-        "                      [--repeat-share F] [--output PATH]\n"
+        "                      [--repeat-share F] [--jitter F] [--spread-follows-mean F]\n"
+        "                      [--family mixed|normal|lognormal|gamma] [--decimals D]\n"
+        "                      [--output PATH]\n"
         "  --cases N          number of data rows (grid cells), required\n"
         "  --columns K        quantile columns per row (default 99)\n"
         "  --seed S           seed of the generator (default 1)\n"
@@ -54,6 +61,14 @@ void printUsage(std::FILE* to) {
         "                     2 space with header\n"
         "  --repeat-share F   share of rows that repeat an earlier row exactly,\n"
         "                     0..1 (default 0.03)\n"
+        "  --jitter F         relative per-cell noise of mean and spread, 0..1\n"
+        "                     (default 0.06)\n"
+        "  --spread-follows-mean F\n"
+        "                     share of the spread field that falls where the mean\n"
+        "                     field rises, 0..1 (default 0: independent fields)\n"
+        "  --family NAME      distribution family of every cell, or mixed to let a\n"
+        "                     smooth field choose it (default mixed)\n"
+        "  --decimals D       decimals of the values, 1..6 (default 3)\n"
         "  --output PATH      write to PATH instead of standard output\n",
         to);
 }
@@ -118,6 +133,14 @@ Options parseOptions(int argc, char** argv) {
             opt.layout = parseNumber<int>(name, takeValue());
         } else if (name == "--repeat-share") {
             opt.repeatShare = parseDouble(name, takeValue());
+        } else if (name == "--jitter") {
+            opt.jitter = parseDouble(name, takeValue());
+        } else if (name == "--spread-follows-mean") {
+            opt.spreadFollowsMean = parseDouble(name, takeValue());
+        } else if (name == "--family") {
+            opt.family = takeValue();
+        } else if (name == "--decimals") {
+            opt.decimals = parseNumber<int>(name, takeValue());
         } else if (name == "--output") {
             opt.output = takeValue();
             if (opt.output.empty()) fail("empty path for --output");
@@ -137,8 +160,17 @@ Options parseOptions(int argc, char** argv) {
     if (!(opt.repeatShare >= 0.0 && opt.repeatShare <= 1.0)) {
         fail("--repeat-share must lie in 0..1");
     }
-    // A value takes at most 6 characters ("14.999") plus one separator.
-    if (static_cast<long long>(opt.columns) * 7 > kMaxLineLength) {
+    if (!(opt.jitter >= 0.0 && opt.jitter <= 1.0)) fail("--jitter must lie in 0..1");
+    if (!(opt.spreadFollowsMean >= 0.0 && opt.spreadFollowsMean <= 1.0)) {
+        fail("--spread-follows-mean must lie in 0..1");
+    }
+    if (opt.family != "mixed" && opt.family != "normal" && opt.family != "lognormal" &&
+        opt.family != "gamma") {
+        fail("--family must be mixed, normal, lognormal or gamma");
+    }
+    if (opt.decimals < 1 || opt.decimals > 6) fail("--decimals must lie in 1..6");
+    // A value takes at most 3 + decimals characters ("14.999") plus one separator.
+    if (static_cast<long long>(opt.columns) * (4 + opt.decimals) > kMaxLineLength) {
         std::fprintf(stderr,
                      "generate_table: warning: with %d columns rows may exceed %d characters\n",
                      opt.columns, kMaxLineLength);
@@ -233,17 +265,34 @@ struct Field {
 
 enum class Family { Normal, LogNormal, Gamma };
 
+// The family every cell gets, or none when a smooth field chooses it.
+std::optional<Family> fixedFamily(const std::string& name) {
+    if (name == "normal") return Family::Normal;
+    if (name == "lognormal") return Family::LogNormal;
+    if (name == "gamma") return Family::Gamma;
+    return std::nullopt;
+}
+
 struct Generator {
     std::uint64_t cases;
     std::uint64_t width;
     int columns;
     int floorColumns;
+    double jitter;
+    double spreadFollowsMean;
+    std::optional<Family> family;
+    double unitsPerTonne;
     std::uint64_t jitterKey;
     Field location, spread, shape, barren;
     std::vector<double> z;  // standard normal quantile of each column's level
 
     Generator(const Options& opt, std::mt19937_64& rng)
-        : cases(opt.cases), columns(opt.columns) {
+        : cases(opt.cases),
+          columns(opt.columns),
+          jitter(opt.jitter),
+          spreadFollowsMean(opt.spreadFollowsMean),
+          family(fixedFamily(opt.family)),
+          unitsPerTonne(std::pow(10.0, opt.decimals)) {
         width = static_cast<std::uint64_t>(std::ceil(std::sqrt(static_cast<double>(cases))));
         while (width * width < cases) ++width;
         while (width > 1 && (width - 1) * (width - 1) >= cases) --width;
@@ -265,7 +314,7 @@ struct Generator {
         }
     }
 
-    // Quantiles of cell `index` in thousandths of a tonne, nondecreasing.
+    // Quantiles of cell `index` in units of the last decimal, nondecreasing.
     void cellValues(std::uint64_t index, std::vector<std::int32_t>& out) const {
         const double u = static_cast<double>(index % width) / static_cast<double>(width);
         const double v = static_cast<double>(index / width) / static_cast<double>(width);
@@ -273,26 +322,31 @@ struct Generator {
         const std::uint64_t h2 = splitmix64(jitterKey ^ (index * 2 + 1));
 
         // Mean yield 2..12 t/ha with a small per-cell jitter.
-        double mean = 7.0 + 5.0 * location.at(u, v);
-        mean *= 1.0 + 0.06 * (unitFrom(h1) - 0.5);
+        const double fertility = location.at(u, v);
+        double mean = 7.0 + 5.0 * fertility;
+        mean *= 1.0 + jitter * (unitFrom(h1) - 0.5);
         // Barren patches: the mean drops smoothly towards almost nothing.
         double b = barren.at(u, v);
         if (b > 0.45) {
             double t = std::min(1.0, (b - 0.45) / 0.25);
             mean *= 1.0 - 0.97 * t * t * (3.0 - 2.0 * t);
         }
-        // Coefficient of variation 0.08..0.45.
-        double cv = 0.265 + 0.185 * spread.at(u, v);
-        cv *= 1.0 + 0.06 * (unitFrom(h2) - 0.5);
+        // Coefficient of variation 0.08..0.45; where it follows the mean, richer cells are
+        // steadier, as irrigated land is.
+        double cv = 0.265 + 0.185 * ((1.0 - spreadFollowsMean) * spread.at(u, v) -
+                                     spreadFollowsMean * fertility);
+        cv *= 1.0 + jitter * (unitFrom(h2) - 0.5);
 
-        double s = shape.at(u, v);
-        Family family = s < -0.25 ? Family::Normal : (s > 0.25 ? Family::Gamma : Family::LogNormal);
+        const double s = shape.at(u, v);
+        const Family cellFamily =
+            family ? *family
+                   : (s < -0.25 ? Family::Normal : (s > 0.25 ? Family::Gamma : Family::LogNormal));
 
         double lnSigma = 0.0, lnMu = 0.0, whA = 0.0, whB = 0.0;
-        if (family == Family::LogNormal) {
+        if (cellFamily == Family::LogNormal) {
             lnSigma = std::sqrt(std::log1p(cv * cv));
             lnMu = std::log(mean) - 0.5 * lnSigma * lnSigma;
-        } else if (family == Family::Gamma) {
+        } else if (cellFamily == Family::Gamma) {
             // Wilson-Hilferty: X ~ mean * (1 - 1/(9k) + z / sqrt(9k))^3, k = 1/cv^2.
             double c = cv * cv / 9.0;
             whA = 1.0 - c;
@@ -305,7 +359,7 @@ struct Generator {
         for (int i = 0; i < columns; ++i) {
             const double zi = z[static_cast<std::size_t>(i)];
             double q;
-            switch (family) {
+            switch (cellFamily) {
                 case Family::Normal:
                     q = mean + sd * zi;
                     break;
@@ -319,13 +373,13 @@ struct Generator {
                 }
             }
             q = std::clamp(q, 0.0, kMaxYield);
-            auto milli = static_cast<std::int32_t>(std::llround(q * 1000.0));
-            if (i < floorColumns) milli = 0;
+            auto units = static_cast<std::int32_t>(std::llround(q * unitsPerTonne));
+            if (i < floorColumns) units = 0;
             // Rounding is monotone already; this only guards against any
             // last-bit wobble in the transcendental functions.
-            milli = std::max(milli, previous);
-            previous = milli;
-            out[static_cast<std::size_t>(i)] = milli;
+            units = std::max(units, previous);
+            previous = units;
+            out[static_cast<std::size_t>(i)] = units;
         }
     }
 };
@@ -334,24 +388,26 @@ struct Generator {
 
 class Writer {
 public:
-    explicit Writer(std::FILE* f) : file_(f) { buffer_.reserve(kCapacity + 256); }
+    Writer(std::FILE* f, int decimals) : file_(f), decimals_(decimals) {
+        buffer_.reserve(kCapacity + 256);
+        for (int d = 0; d < decimals; ++d) unitsPerWhole_ *= 10;
+    }
 
     void put(char c) { buffer_.push_back(c); }
     void put(std::string_view s) { buffer_.append(s); }
     void put(const std::string& s) { buffer_.append(s); }
 
-    // Writes thousandths as a decimal with up to three decimals and no
-    // trailing zeros ("0", "2.5", "12.345").
-    void putMilli(std::int32_t milli) {
+    // Writes a count of units of the last decimal as a decimal without trailing
+    // zeros ("0", "2.5", "12.345" with three decimals).
+    void putFixed(std::int32_t units) {
         char tmp[24];
-        auto whole = std::to_chars(tmp, tmp + sizeof tmp, milli / 1000);
+        auto whole = std::to_chars(tmp, tmp + sizeof tmp, units / unitsPerWhole_);
         buffer_.append(tmp, whole.ptr);
-        int frac = milli % 1000;
+        int frac = units % unitsPerWhole_;
         if (frac != 0) {
-            char digits[4] = {'.', static_cast<char>('0' + frac / 100),
-                              static_cast<char>('0' + frac / 10 % 10),
-                              static_cast<char>('0' + frac % 10)};
-            int n = 4;
+            char digits[8] = {'.'};
+            for (int d = decimals_; d > 0; --d, frac /= 10) digits[d] = static_cast<char>('0' + frac % 10);
+            int n = decimals_ + 1;
             while (digits[n - 1] == '0') --n;
             buffer_.append(digits, static_cast<std::size_t>(n));
         }
@@ -372,6 +428,8 @@ public:
 private:
     static constexpr std::size_t kCapacity = std::size_t{1} << 20;
     std::FILE* file_;
+    int decimals_;
+    std::int32_t unitsPerWhole_ = 1;
     std::string buffer_;
 };
 
@@ -391,7 +449,7 @@ int main(int argc, char** argv) {
     std::mt19937_64 repeatRng(splitmix64(opt.seed ^ 0x5EEDF00Dull));
 
     const char separator = opt.layout == 0 ? '\t' : (opt.layout == 1 ? ',' : ' ');
-    Writer out(file);
+    Writer out(file, opt.decimals);
 
     if (opt.layout != 1) {
         for (int i = 0; i < opt.columns; ++i) {
@@ -426,7 +484,7 @@ int main(int argc, char** argv) {
         gen.cellValues(cell, values);
         for (int i = 0; i < opt.columns; ++i) {
             if (i > 0) out.put(separator);
-            out.putMilli(values[static_cast<std::size_t>(i)]);
+            out.putFixed(values[static_cast<std::size_t>(i)]);
         }
         out.put('\n');
         out.flushIfFull();

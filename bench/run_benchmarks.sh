@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Whole-run benchmarks on generated realistic tables: the reference engine against the fast one
-# on 20,000 cases, then time and peak memory of whole runs on 20,000, 100,000 and 1,000,000
-# cases. Figures only, no pass or fail.
+# Whole-run benchmarks on generated realistic tables of two kinds: the reference engine against
+# the fast one on 20,000 cases, then time and peak memory of whole runs on 20,000, 100,000 and
+# 1,000,000 cases. Figures only, no pass or fail.
 #
 #   bench/run_benchmarks.sh [largest case count, default 1000000]
 set -euo pipefail
@@ -12,33 +12,63 @@ build=$("$root/scripts/build.sh" bench)
 data="$root/build/bench-data"
 mkdir -p "$data"
 
-table() {  # table CASES -> path of a cached 99-column table and its link file
-  local cases=$1 path="$data/table_$1.txt"
+# mixed: the generator's defaults (about one level per 27 cells). ordered: one family, spread
+# falling where the mean rises, little noise, four decimals (about one level per 7 cells).
+declare -A kindOptions=(
+  [mixed]=""
+  [ordered]="--family lognormal --spread-follows-mean 1 --jitter 0.02 --decimals 4"
+)
+
+table() {  # table KIND CASES -> path of a cached 99-column table; its link file lies beside it
+  local kind=$1 cases=$2 path="$data/${1}_$2.txt"
   if [[ ! -s $path ]]; then
-    "$build/bench/generate_table" --cases "$cases" --columns 99 --seed 1 --output "$path"
-    awk -v n="$cases" 'BEGIN { print "cells\t" n; for (i = 0; i < n; ++i) print "cell\t" i }' > "$data/links_$1.txt"
+    # shellcheck disable=SC2086
+    "$build/bench/generate_table" --cases "$cases" --columns 99 --seed 1 ${kindOptions[$kind]} --output "$path"
+  fi
+  if [[ ! -s $data/links_$cases.txt ]]; then
+    awk -v n="$cases" 'BEGIN { print "cells\t" n; for (i = 0; i < n; ++i) print "cell\t" i }' > "$data/links_$cases.txt"
   fi
   echo "$path"
+}
+
+wholeRun() {  # wholeRun TABLE CASES OPTIONS... -> prints "SECONDS PEAK_KB" of one run
+  local path=$1 cases=$2 out
+  shift 2
+  out=$(mktemp -d)
+  /usr/bin/time -f "%e %M" -o "$out/time.txt" "$build/velmor" "$@" "$path" "$out/run_" "$data/links_$cases.txt" \
+    > "$out/console.txt" 2>&1
+  cat "$out/time.txt"
+  rm -rf "$out"
 }
 
 echo "== micro-benchmarks"
 "$build/bench/micro_benchmarks" --benchmark_min_time=0.2
 
-echo
-echo "== reference engine against the fast engine, 20,000 x 99"
-small=$(table 20000)
-for options in "--direction 2" "--order 4 --direction 2" "--direction 0"; do
-  # shellcheck disable=SC2086
-  "$build/bench/compare_engines" "$small" $options
+for kind in mixed ordered; do
+  echo
+  echo "== reference engine against the fast engine, $kind table, 20,000 x 99"
+  small=$(table "$kind" 20000)
+  for options in "--direction 2" "--order 4 --direction 2" "--direction 0"; do
+    # shellcheck disable=SC2086
+    report=$("$build/bench/compare_engines" "$small" $options)
+    echo "$report"
+    # The whole run with the reference engine in place of the fast one: the same run, longer by
+    # the difference of the engines' times.
+    # shellcheck disable=SC2086
+    read -r seconds _ < <(wholeRun "$small" 20000 $options)
+    awk -v whole="$seconds" '/reference engine/ { reference = $3 } /fast engine/ { fast = $3 }
+      END { printf "  whole run %.3f s, with the reference engine %.2f s: ratio %.1fx\n", whole,
+            whole - fast + reference, (whole - fast + reference) / whole }' <<< "$report"
+  done
 done
 
-echo
-echo "== whole runs (--direction 2)"
-for cases in 20000 100000 1000000; do
-  (( cases > largest )) && break
-  path=$(table "$cases")
-  out=$(mktemp -d)
-  /usr/bin/time -f "$cases cases: %e s, peak %M KB" \
-    "$build/velmor" --direction 2 "$path" "$out/run_" "$data/links_$cases.txt" > "$out/console.txt"
-  rm -rf "$out"
+for kind in mixed ordered; do
+  echo
+  echo "== whole runs, $kind tables (--direction 2)"
+  for cases in 20000 100000 1000000; do
+    (( cases > largest )) && break
+    path=$(table "$kind" "$cases")
+    read -r seconds peak < <(wholeRun "$path" "$cases" --direction 2)
+    echo "$cases cases: $seconds s, peak $peak KB"
+  done
 done
