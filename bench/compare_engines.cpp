@@ -1,13 +1,16 @@
 // Ranks one table with the reference engine and with the fast engine, checks that both give the
-// same levels, rank values and console output, and prints their times and the ratio.
+// same levels, rank values and console output, and prints their times and the ratio. With
+// --fast-only N it runs only the fast engine, N times, and prints the fastest and the median time.
 //
-//   compare_engines TABLE [--order N] [--direction N] [--threads N] [--window N]
+//   compare_engines TABLE [--order N] [--direction N] [--threads N] [--window N] [--fast-only N]
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "input/read_input_table.h"
 #include "prepare/prepare_values.h"
@@ -28,17 +31,20 @@ double secondsSince(Clock::time_point start) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::cerr << "usage: compare_engines TABLE [--order N] [--direction N] [--threads N] [--window N]\n";
+    std::cerr << "usage: compare_engines TABLE [--order N] [--direction N] [--threads N] [--window N]"
+                 " [--fast-only N]\n";
     return 2;
   }
   RunSettings settings;
   unsigned threads = 0;
+  int fastOnlyRuns = 0;
   for (int index = 2; index + 1 < argc; index += 2) {
     const int value = std::atoi(argv[index + 1]);
     if (std::strcmp(argv[index], "--order") == 0) settings.order = value;
     if (std::strcmp(argv[index], "--direction") == 0) settings.direction = value;
     if (std::strcmp(argv[index], "--threads") == 0) threads = static_cast<unsigned>(value);
     if (std::strcmp(argv[index], "--window") == 0) settings.windowSize = static_cast<uint32_t>(value);
+    if (std::strcmp(argv[index], "--fast-only") == 0) fastOnlyRuns = value;
   }
   std::ostringstream summary;
   InputTable table;
@@ -50,6 +56,24 @@ int main(int argc, char** argv) {
   const double readSeconds = secondsSince(readStart);
   prepareRows(table.rows, settings.order, settings.transform);
   deriveWindowSize(settings.windowSize, table.caseCount);
+
+  if (fastOnlyRuns > 0) {
+    orientRows(table.rows, settings.direction);
+    const FastRankingSettings fastSettings{settings.windowSize, settings.noRescale, settings.direction >= 2, threads,
+                                           settings.order == 4 ? tsdProgressTexts : dominanceProgressTexts};
+    std::vector<double> seconds;
+    for (int run = 0; run < fastOnlyRuns; ++run) {
+      CaseVectors cases = makeCaseVectors(table.caseCount);
+      std::ostringstream console;
+      const Clock::time_point start = Clock::now();
+      rankFast(cases, table.rows, fastSettings, console);
+      seconds.push_back(secondsSince(start));
+    }
+    std::sort(seconds.begin(), seconds.end());
+    std::cout << argv[1] << ": fast engine, fastest of " << fastOnlyRuns << " runs " << seconds.front()
+              << " s, median " << seconds[seconds.size() / 2] << " s\n";
+    return 0;
+  }
 
   ValueMatrix values;
   ValueMatrix weighted;

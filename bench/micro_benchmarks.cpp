@@ -13,6 +13,7 @@
 #include "app/run_data.h"
 #include "input/parse_value.h"
 #include "input/read_input_table.h"
+#include "rank/block_order.h"
 #include "rank/dominance_kernel.h"
 
 namespace {
@@ -41,11 +42,13 @@ void runKernel(benchmark::State& state, DominanceKernel kernel) {
   constexpr size_t stride = 104;
   constexpr size_t rowCount = 512;
   const std::vector<float> rows = makeRows(rowCount, stride);
+  const std::vector<uint32_t> order = naturalBlockOrder(stride / 8);
   size_t pairs = 0;
   for (auto _ : state) {
     for (size_t a = 0; a < rowCount; ++a) {
       for (size_t b = 0; b < 16; ++b) {
-        benchmark::DoNotOptimize(kernel(&rows[a * stride], &rows[((a + b + 1) % rowCount) * stride], stride / 8));
+        const float* other = &rows[((a + b + 1) % rowCount) * stride];
+        benchmark::DoNotOptimize(kernel(&rows[a * stride], other, order.data(), stride / 8));
       }
     }
     pairs += rowCount * 16;

@@ -10,20 +10,23 @@ namespace {
 constexpr size_t blockWidth = 8;
 
 #if defined(__x86_64__)
-__attribute__((target("avx2"))) bool dominatesWeakAvx2(const float* a, const float* b, size_t blockCount) {
-  for (size_t block = 0; block < blockCount; ++block) {
-    const __m256 below = _mm256_cmp_ps(_mm256_loadu_ps(a + block * blockWidth), _mm256_loadu_ps(b + block * blockWidth),
-                                       _CMP_LT_OQ);
+__attribute__((target("avx2"))) bool dominatesWeakAvx2(const float* a, const float* b, const uint32_t* blockOrder,
+                                                       size_t blockCount) {
+  for (size_t k = 0; k < blockCount; ++k) {
+    const size_t offset = size_t{blockOrder[k]} * blockWidth;
+    const __m256 below = _mm256_cmp_ps(_mm256_loadu_ps(a + offset), _mm256_loadu_ps(b + offset), _CMP_LT_OQ);
     if (!_mm256_testz_ps(below, below)) return false;
   }
   return true;
 }
 
-__attribute__((target("avx2"))) bool dominatesStrictAvx2(const float* a, const float* b, size_t blockCount) {
+__attribute__((target("avx2"))) bool dominatesStrictAvx2(const float* a, const float* b, const uint32_t* blockOrder,
+                                                         size_t blockCount) {
   __m256 above = _mm256_setzero_ps();
-  for (size_t block = 0; block < blockCount; ++block) {
-    const __m256 x = _mm256_loadu_ps(a + block * blockWidth);
-    const __m256 y = _mm256_loadu_ps(b + block * blockWidth);
+  for (size_t k = 0; k < blockCount; ++k) {
+    const size_t offset = size_t{blockOrder[k]} * blockWidth;
+    const __m256 x = _mm256_loadu_ps(a + offset);
+    const __m256 y = _mm256_loadu_ps(b + offset);
     const __m256 below = _mm256_cmp_ps(x, y, _CMP_LT_OQ);
     if (!_mm256_testz_ps(below, below)) return false;
     above = _mm256_or_ps(above, _mm256_cmp_ps(x, y, _CMP_GT_OQ));
@@ -36,20 +39,24 @@ bool hasAvx2() { return __builtin_cpu_supports("avx2"); }
 
 }  // namespace
 
-bool dominatesWeakPortable(const float* a, const float* b, size_t blockCount) {
-  const size_t count = blockCount * blockWidth;
-  for (size_t k = 0; k < count; ++k) {
-    if (a[k] < b[k]) return false;
+bool dominatesWeakPortable(const float* a, const float* b, const uint32_t* blockOrder, size_t blockCount) {
+  for (size_t k = 0; k < blockCount; ++k) {
+    const size_t offset = size_t{blockOrder[k]} * blockWidth;
+    for (size_t i = offset; i < offset + blockWidth; ++i) {
+      if (a[i] < b[i]) return false;
+    }
   }
   return true;
 }
 
-bool dominatesStrictPortable(const float* a, const float* b, size_t blockCount) {
-  const size_t count = blockCount * blockWidth;
+bool dominatesStrictPortable(const float* a, const float* b, const uint32_t* blockOrder, size_t blockCount) {
   bool above = false;
-  for (size_t k = 0; k < count; ++k) {
-    if (a[k] < b[k]) return false;
-    above = above || a[k] > b[k];
+  for (size_t k = 0; k < blockCount; ++k) {
+    const size_t offset = size_t{blockOrder[k]} * blockWidth;
+    for (size_t i = offset; i < offset + blockWidth; ++i) {
+      if (a[i] < b[i]) return false;
+      above = above || a[i] > b[i];
+    }
   }
   return above;
 }

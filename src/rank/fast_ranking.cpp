@@ -9,6 +9,7 @@
 #include <omp.h>
 #endif
 
+#include "rank/block_order.h"
 #include "rank/dominance_kernel.h"
 #include "rank/final_ranks.h"
 #include "rank/row_sums.h"
@@ -29,6 +30,7 @@ struct Engine {
   const CaseRows& rows;
   size_t blockCount;
   DominanceKernel dominatesRow;
+  std::vector<uint32_t> blockOrder{};
   int threadCount;
   std::vector<double> sums{};        // each row's sum in one fixed order; a dominator's is never smaller
   bool sumsUsable = false;           // only while every sum is finite
@@ -113,7 +115,7 @@ bool scanForDominator(Engine& engine, const std::vector<int32_t>& set, const Win
   for (size_t q = window.begin; q < window.end; ++q) {
     if ((engine.sumsUsable && engine.setSums[q] < sum) || q == p) continue;
     const int32_t j = set[q];
-    if (engine.dominatesRow(engine.rows.row(static_cast<size_t>(j)), row, engine.blockCount)) {
+    if (engine.dominatesRow(engine.rows.row(static_cast<size_t>(j)), row, engine.blockOrder.data(), engine.blockCount)) {
       engine.known[c] = {.last = j, .earlier = engine.known[c].last};
       return true;
     }
@@ -202,6 +204,7 @@ int32_t rankFast(CaseVectors& cases, const CaseRows& rows, const FastRankingSett
                 .caseFlag = cases.caseFlag};
   engine.sums = rowSums(rows);
   engine.sumsUsable = std::all_of(engine.sums.begin(), engine.sums.end(), [](double sum) { return std::isfinite(sum); });
+  engine.blockOrder = rejectingBlocksFirst(rows, engine.sums);
 
   std::vector<int32_t> pool(count);
   for (size_t u = 0; u < count; ++u) {

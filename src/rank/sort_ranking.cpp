@@ -4,6 +4,7 @@
 #include <numeric>
 #include <vector>
 
+#include "rank/block_order.h"
 #include "rank/dominance_kernel.h"
 #include "rank/final_ranks.h"
 #include "rank/progress.h"
@@ -14,8 +15,7 @@ namespace {
 
 // Descending sums, then descending values, then ascending case number: a strict dominator is
 // at least as large everywhere and larger somewhere, so it always comes first.
-std::vector<int32_t> dominatorsFirstOrder(const CaseRows& rows) {
-  const std::vector<double> sums = rowSums(rows);
+std::vector<int32_t> dominatorsFirstOrder(const CaseRows& rows, const std::vector<double>& sums) {
   std::vector<int32_t> order(rows.caseCount);
   std::iota(order.begin(), order.end(), 0);
   const size_t length = rows.stride;
@@ -65,6 +65,9 @@ int32_t rankBySorting(CaseVectors& cases, const CaseRows& rows, int32_t noRescal
   const DominanceKernel atLeast = weakDominanceKernel();
   const size_t blockCount = rows.stride / rowAlignment;
   const std::vector<size_t> sampled = sampledPositions(rows);
+  const std::vector<uint32_t> sampleOrder = naturalBlockOrder(sampleBlocks);
+  const std::vector<double> sums = rowSums(rows);
+  const std::vector<uint32_t> blockOrder = rejectingBlocksFirst(rows, sums);
   std::vector<SortLevel> levels;
 
   // A dominator is at least as large on the sampled values too: the levels keep those side by
@@ -73,13 +76,13 @@ int32_t rankBySorting(CaseVectors& cases, const CaseRows& rows, int32_t noRescal
   float caseSample[sampleCount] = {};
   const auto levelDominates = [&](const SortLevel& level, const float* row) {
     for (size_t member = level.members.size(); member-- > 0;) {
-      if (!atLeast(&level.samples[member * sampleCount], caseSample, sampleBlocks)) continue;
-      if (dominates(rows.row(static_cast<size_t>(level.members[member])), row, blockCount)) return true;
+      if (!atLeast(&level.samples[member * sampleCount], caseSample, sampleOrder.data(), sampleBlocks)) continue;
+      if (dominates(rows.row(static_cast<size_t>(level.members[member])), row, blockOrder.data(), blockCount)) return true;
     }
     return false;
   };
 
-  const std::vector<int32_t> order = dominatorsFirstOrder(rows);
+  const std::vector<int32_t> order = dominatorsFirstOrder(rows, sums);
   const size_t progressStep = std::max<size_t>(count / 100, 1);
   for (size_t index = 0; index < count; ++index) {
     const auto c = static_cast<size_t>(order[index]);
