@@ -2,19 +2,12 @@
 
 #include <algorithm>
 
-#include <sys/mman.h>
-
 namespace velmor {
 
 CaseVectors makeCaseVectors(int32_t caseCount) {
   const auto count = static_cast<size_t>(caseCount);
   return CaseVectors{std::vector<int32_t>(count), std::vector<int32_t>(count), std::vector<float>(count),
                      std::vector<int32_t>(count)};
-}
-
-void adviseHugePages(void* block, size_t bytes) {
-  const size_t pageBytes = 4096;
-  ::madvise(block, bytes / pageBytes * pageBytes, MADV_HUGEPAGE);
 }
 
 namespace {

@@ -2,57 +2,14 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <new>
-#include <utility>
 #include <vector>
+
+#include "app/bulk_allocator.h"
 
 namespace velmor {
 
 // [variable][case] single-precision values: row k is the k-th kept column of the input table.
 using ValueMatrix = std::vector<std::vector<float>>;
-
-// A hint to the system; nothing changes where it has no huge pages.
-void adviseHugePages(void* block, size_t bytes);
-
-// Leaves new elements uninitialised, for buffers that are filled right after they are sized, and
-// asks for huge pages for large buffers: the rows are read all over during the ranking, and
-// huge pages spare both the page faults of filling them and the address translation misses.
-template <typename T>
-struct RowAllocator : std::allocator<T> {
-  template <typename U>
-  struct rebind {
-    using other = RowAllocator<U>;
-  };
-  RowAllocator() = default;
-  template <typename U>
-  RowAllocator(const RowAllocator<U>&) {}
-
-  T* allocate(size_t count) {
-    const size_t bytes = count * sizeof(T);
-    if (bytes < hugePageBytes) return std::allocator<T>::allocate(count);
-    void* block = ::operator new(bytes, std::align_val_t{hugePageBytes});
-    adviseHugePages(block, bytes);
-    return static_cast<T*>(block);
-  }
-  void deallocate(T* block, size_t count) {
-    if (count * sizeof(T) < hugePageBytes) {
-      std::allocator<T>::deallocate(block, count);
-    } else {
-      ::operator delete(block, std::align_val_t{hugePageBytes});
-    }
-  }
-  template <typename U, typename... Arguments>
-  void construct(U* place, Arguments&&... arguments) {
-    if constexpr (sizeof...(Arguments) == 0) {
-      ::new (static_cast<void*>(place)) U;
-    } else {
-      ::new (static_cast<void*>(place)) U(std::forward<Arguments>(arguments)...);
-    }
-  }
-
-  static constexpr size_t hugePageBytes = size_t{2} << 20;
-};
 
 // Case-major values, as the input phase loads them and the fast engine compares them: case c's
 // row starts at c * stride and holds its variableCount values, then (order 4) its
@@ -62,7 +19,7 @@ struct CaseRows {
   size_t variableCount = 0;
   bool weighted = false;
   size_t stride = 0;
-  std::vector<float, RowAllocator<float>> data;
+  std::vector<float, BulkAllocator<float>> data;
 
   float* row(size_t caseIndex) { return data.data() + caseIndex * stride; }
   const float* row(size_t caseIndex) const { return data.data() + caseIndex * stride; }

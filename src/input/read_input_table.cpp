@@ -104,18 +104,15 @@ int64_t caseIndexOf(const TableLine& line, int32_t inputLayout) {
   return layoutHasHeader(inputLayout) ? line.index - 1 : line.index;
 }
 
-}  // namespace
-
-MaybeError screenVariables(const std::string& path, int32_t inputLayout, TableScreening& screening) {
-  TableScanner scanner;
-  if (!openTable(scanner, path, inputLayout)) return cannotOpen(path);
-
+// The first pass over an open table.
+MaybeError screen(TableScanner& scanner, const std::string& path, int32_t inputLayout, TableScreening& screening) {
   std::vector<std::string_view> tokens;
   TableLine line;
   int64_t dataRows = 0;
   size_t columnCount = 0;
-  // Columns not yet known to vary; once none is left the rows need not be split any more.
+  // Columns not yet known to vary; rows are split only as far as the last of them.
   size_t constantSoFar = 0;
+  size_t tokensNeeded = 0;
   while (nextTableLine(scanner, line)) {
     if (line.index == 0) {
       splitTokens(line.text, scanner.separator, tokens);
@@ -128,6 +125,7 @@ MaybeError screenVariables(const std::string& path, int32_t inputLayout, TableSc
       screening.referenceValues.assign(columnCount, 0.0f);
       screening.keepFlags.assign(columnCount, 0);
       constantSoFar = columnCount;
+      tokensNeeded = columnCount;
     }
     const int64_t caseIndex = caseIndexOf(line, inputLayout);
     if (caseIndex < 0) continue;
@@ -135,7 +133,7 @@ MaybeError screenVariables(const std::string& path, int32_t inputLayout, TableSc
       return Error{"Too many cases in the input file " + path + " (at most " + std::to_string(countLimit) + ")"};
     }
     if (constantSoFar == 0) continue;
-    if (!(inputLayout == 1 && line.index == 0)) splitTokens(line.text, scanner.separator, tokens);
+    if (!(inputLayout == 1 && line.index == 0)) splitTokens(line.text, scanner.separator, tokens, tokensNeeded);
     const size_t usable = std::min(tokens.size(), columnCount);
     for (size_t column = 0; column < usable; ++column) {
       if (caseIndex > 0 && screening.keepFlags[column] != 0) continue;
@@ -150,9 +148,9 @@ MaybeError screenVariables(const std::string& path, int32_t inputLayout, TableSc
         --constantSoFar;
       }
     }
+    while (tokensNeeded > 0 && screening.keepFlags[tokensNeeded - 1] != 0) --tokensNeeded;
   }
   if (scanner.reader.readFailed()) return cannotRead(path);
-  closeTable(scanner);
 
   screening.columnCount = static_cast<int32_t>(columnCount);
   screening.caseCount = static_cast<int32_t>(dataRows);
@@ -162,8 +160,9 @@ MaybeError screenVariables(const std::string& path, int32_t inputLayout, TableSc
   return std::nullopt;
 }
 
-MaybeError loadValues(const std::string& path, const RunSettings& settings, const TableScreening& screening,
-                      InputTable& table) {
+// The second pass, through a reader at the start of the file, opened in blocks of loadBlockBytes.
+MaybeError load(LineReader& reader, const std::string& path, const RunSettings& settings,
+                const TableScreening& screening, InputTable& table) {
   const auto caseCount = static_cast<size_t>(screening.caseCount);
   const auto variableCount = static_cast<size_t>(screening.variableCount);
   const uint64_t needed = caseRowsBytes(caseCount, variableCount, settings.order == 4);
@@ -195,21 +194,18 @@ MaybeError loadValues(const std::string& path, const RunSettings& settings, cons
     return std::nullopt;
   }
 
-  LineReader reader;
-  if (!reader.open(path, loadBlockBytes)) return cannotOpen(path);
   const char separator = layoutSeparator(settings.inputLayout);
   const int64_t headerLines = layoutHasHeader(settings.inputLayout) ? 1 : 0;
   std::vector<BlockPart> parts(static_cast<size_t>(partCount()));
   std::string_view block;
-  uint64_t firstFileLine = 0;
+  uint64_t fileLine = 1;
   int64_t tableLinesBefore = 0;
-  while (reader.nextBlock(block, firstFileLine)) {
+  while (reader.nextBlock(block)) {
     splitBlock(block, parts);
     // Each part learns where it starts among the table lines, then loads its rows.
 #pragma omp parallel for schedule(static)
     for (size_t part = 0; part < parts.size(); ++part) countLines(parts[part]);
     int64_t tableIndex = tableLinesBefore;
-    uint64_t fileLine = firstFileLine;
     for (BlockPart& part : parts) {
       part.firstCase = tableIndex - headerLines;
       part.firstFileLine = fileLine;
@@ -238,6 +234,21 @@ MaybeError loadValues(const std::string& path, const RunSettings& settings, cons
   return std::nullopt;
 }
 
+}  // namespace
+
+MaybeError screenVariables(const std::string& path, int32_t inputLayout, TableScreening& screening) {
+  TableScanner scanner;
+  if (!openTable(scanner, path, inputLayout, loadBlockBytes)) return cannotOpen(path);
+  return screen(scanner, path, inputLayout, screening);
+}
+
+MaybeError loadValues(const std::string& path, const RunSettings& settings, const TableScreening& screening,
+                      InputTable& table) {
+  LineReader reader;
+  if (!reader.open(path, loadBlockBytes)) return cannotOpen(path);
+  return load(reader, path, settings, screening, table);
+}
+
 void printTableSummary(std::ostream& out, const TableScreening& screening) {
   out << std::endl;
   out << "Total " << screening.columnCount << " variables * " << screening.caseCount << " cases" << std::endl;
@@ -252,9 +263,13 @@ void printTableSummary(std::ostream& out, const TableScreening& screening) {
 
 MaybeError readInputTable(const std::string& path, const RunSettings& settings, std::ostream& out,
                           InputTable& table) {
+  // Both passes share one reader, so a table that fits its buffer is read from the file once.
+  TableScanner scanner;
+  if (!openTable(scanner, path, settings.inputLayout, loadBlockBytes)) return cannotOpen(path);
   TableScreening screening;
-  if (MaybeError error = screenVariables(path, settings.inputLayout, screening)) return error;
-  if (MaybeError error = loadValues(path, settings, screening, table)) return error;
+  if (MaybeError error = screen(scanner, path, settings.inputLayout, screening)) return error;
+  if (!scanner.reader.rewind()) return cannotRead(path);
+  if (MaybeError error = load(scanner.reader, path, settings, screening, table)) return error;
   printTableSummary(out, screening);
   table.variableNames = std::move(screening.variableNames);
   return std::nullopt;

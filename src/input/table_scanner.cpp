@@ -8,10 +8,10 @@ char layoutSeparator(int32_t inputLayout) {
   return '\t';
 }
 
-bool openTable(TableScanner& scanner, const std::string& path, int32_t inputLayout) {
+bool openTable(TableScanner& scanner, const std::string& path, int32_t inputLayout, size_t blockBytes) {
   scanner.separator = layoutSeparator(inputLayout);
   scanner.nextIndex = 0;
-  return scanner.reader.open(path);
+  return scanner.reader.open(path, blockBytes);
 }
 
 bool nextTableLine(TableScanner& scanner, TableLine& line) {

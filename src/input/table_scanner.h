@@ -30,8 +30,10 @@ struct TableScanner {
   int64_t nextIndex = 0;
 };
 
-// Opens the table from its start; false when it cannot be opened.
-bool openTable(TableScanner& scanner, const std::string& path, int32_t inputLayout);
+// Opens the table from its start, to be read in blocks of blockBytes; false when it cannot be
+// opened.
+bool openTable(TableScanner& scanner, const std::string& path, int32_t inputLayout,
+               size_t blockBytes = size_t{1} << 20);
 // Reads forward to the next table line; false at the end of the file.
 bool nextTableLine(TableScanner& scanner, TableLine& line);
 void closeTable(TableScanner& scanner);

@@ -1,7 +1,7 @@
 #include "input/text_lines.h"
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include <fcntl.h>
@@ -27,8 +27,8 @@ bool LineReader::open(const std::string& path, size_t blockBytes) {
   if (S_ISREG(status.st_mode) && static_cast<uint64_t>(status.st_size) < blockBytes) {
     bufferBytes = std::max<size_t>(static_cast<size_t>(status.st_size) + 1, 64);
   }
-  if (buffer_.size() != bufferBytes) buffer_.assign(bufferBytes, '\0');
-  endOfFile_ = readFailed_ = false;
+  if (buffer_.size() != bufferBytes) buffer_.resize(bufferBytes);
+  endOfFile_ = readFailed_ = startDropped_ = false;
   lineNumber_ = 0;
   return true;
 }
@@ -38,14 +38,33 @@ void LineReader::close() {
   descriptor_ = -1;
 }
 
-// Moves the unread rest to the front, grows the buffer when the rest fills it, and reads on.
+bool LineReader::rewind() {
+  if (descriptor_ < 0 || readFailed_) return false;
+  lineNumber_ = 0;
+  if (endOfFile_ && !startDropped_) {
+    begin_ = 0;
+    return true;
+  }
+  if (::lseek(descriptor_, 0, SEEK_SET) != 0) return false;
+  begin_ = end_ = 0;
+  endOfFile_ = startDropped_ = false;
+  return true;
+}
+
+// Moves the unread rest to the front.
+void LineReader::dropReadPart() {
+  if (begin_ == 0) return;
+  std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+  end_ -= begin_;
+  begin_ = 0;
+  startDropped_ = true;
+}
+
+// Reads on into the free end of the buffer; once the buffer is full, moves the unread rest to
+// the front first, and grows the buffer when the rest fills it.
 bool LineReader::refill() {
   if (endOfFile_ || descriptor_ < 0) return false;
-  if (begin_ > 0) {
-    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
-    end_ -= begin_;
-    begin_ = 0;
-  }
+  if (end_ == buffer_.size()) dropReadPart();
   if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
   for (;;) {
     const ssize_t count = ::read(descriptor_, buffer_.data() + end_, buffer_.size() - end_);
@@ -88,11 +107,7 @@ bool LineReader::next(std::string_view& line) {
 
 // Moves the unread rest to the front and reads until the buffer is full or the file ends.
 void LineReader::fillBuffer() {
-  if (begin_ > 0) {
-    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
-    end_ -= begin_;
-    begin_ = 0;
-  }
+  dropReadPart();
   while (!endOfFile_ && end_ < buffer_.size()) {
     const ssize_t count = ::read(descriptor_, buffer_.data() + end_, buffer_.size() - end_);
     if (count > 0) {
@@ -106,7 +121,7 @@ void LineReader::fillBuffer() {
   }
 }
 
-bool LineReader::nextBlock(std::string_view& block, uint64_t& firstLineNumber) {
+bool LineReader::nextBlock(std::string_view& block) {
   if (buffer_.empty() || descriptor_ < 0) return false;
   size_t blockEnd = 0;
   for (;;) {
@@ -126,18 +141,15 @@ bool LineReader::nextBlock(std::string_view& block, uint64_t& firstLineNumber) {
   if (blockEnd == 0) return false;
   block = std::string_view(buffer_.data(), blockEnd);
   begin_ = blockEnd;
-  firstLineNumber = lineNumber_ + 1;
-  const auto feeds = static_cast<uint64_t>(std::count(block.begin(), block.end(), '\n'));
-  lineNumber_ += feeds + (block.back() == '\n' ? 0 : 1);
   return true;
 }
 
-void splitTokens(std::string_view line, char separator, std::vector<std::string_view>& tokens) {
+void splitTokens(std::string_view line, char separator, std::vector<std::string_view>& tokens, size_t maxTokens) {
   tokens.clear();
   // A plain loop: tokens are a few characters long, too short for memchr to pay off.
   const char* position = line.data();
   const char* const end = line.data() + line.size();
-  while (position < end) {
+  while (position < end && tokens.size() < maxTokens) {
     while (position < end && *position == separator) ++position;
     if (position == end) break;
     const char* tokenEnd = position;

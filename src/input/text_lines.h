@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "app/bulk_allocator.h"
 
 namespace velmor {
 
@@ -21,13 +24,17 @@ class LineReader {
   // blocks of blockBytes (a longer line grows the buffer).
   bool open(const std::string& path, size_t blockBytes = size_t{1} << 20);
   void close();
+  // Goes back to the start of the file for another pass; false when that fails. A file that the
+  // buffer holds whole is not read again.
+  bool rewind();
   // Gives the next line; false at the end of the file or after a read error.
   bool next(std::string_view& line);
   // Gives the next run of whole lines, at most about a block and at least one line, with their
-  // line ends (carriage returns included), and the number of its first line; false at the end
-  // of the file or after a read error. Not to be mixed with next() on one opening.
-  bool nextBlock(std::string_view& block, uint64_t& firstLineNumber);
-  // The 1-based number of the line last given, every line counted.
+  // line ends (carriage returns included); false at the end of the file or after a read error.
+  // Not to be mixed with next() on one opening. Its lines are not counted: the caller, which
+  // goes through them anyway, counts them.
+  bool nextBlock(std::string_view& block);
+  // The 1-based number of the line last given by next(), every line counted.
   uint64_t lineNumber() const { return lineNumber_; }
   bool readFailed() const { return readFailed_; }
 
@@ -35,12 +42,15 @@ class LineReader {
   bool refill();
   void fillBuffer();
 
+  void dropReadPart();
+
   int descriptor_ = -1;
-  std::vector<char> buffer_;
+  std::vector<char, BulkAllocator<char>> buffer_;  // filled by reads only
   size_t begin_ = 0;
   size_t end_ = 0;
   bool endOfFile_ = false;
   bool readFailed_ = false;
+  bool startDropped_ = false;  // the buffer no longer begins with the file's first byte
   uint64_t lineNumber_ = 0;
 };
 
@@ -68,8 +78,9 @@ void forEachLine(std::string_view block, LineAction lineAction) {
   }
 }
 
-// Splits a line at the separator; runs of separators count as one and separators at either
-// end give no token. The tokens view the line.
-void splitTokens(std::string_view line, char separator, std::vector<std::string_view>& tokens);
+// Splits a line at the separator, into at most maxTokens tokens; runs of separators count as
+// one and separators at either end give no token. The tokens view the line.
+void splitTokens(std::string_view line, char separator, std::vector<std::string_view>& tokens,
+                 size_t maxTokens = std::numeric_limits<size_t>::max());
 
 }  // namespace velmor

@@ -1,5 +1,7 @@
 #include "prepare/prepare_values.h"
 
+#include <cstddef>
+
 #include "app/console.h"
 #include "app/single_precision.h"
 
@@ -83,20 +85,28 @@ void prepareValues(ValueMatrix& valueMatrix, ValueMatrix& weightedMatrix, int32_
 
 void prepareRows(CaseRows& rows, int32_t order, int32_t transform) {
   const size_t variableCount = rows.variableCount;
+  const auto caseCount = static_cast<std::ptrdiff_t>(rows.caseCount);
   float minimum = minimumStart;
-  for (size_t c = 0; c < rows.caseCount; ++c) {
-    const float* row = rows.row(c);
-    for (size_t m = 0; m < variableCount; ++m) minimum = row[m] < minimum ? row[m] : minimum;
-  }
-  if (minimum < 0.0f) {
-    for (size_t c = 0; c < rows.caseCount; ++c) {
-      float* row = rows.row(c);
-      for (size_t m = 0; m < variableCount; ++m) row[m] = shifted(row[m], minimum);
+#pragma omp parallel
+  {
+    float partMinimum = minimumStart;
+#pragma omp for schedule(static) nowait
+    for (std::ptrdiff_t c = 0; c < caseCount; ++c) {
+      const float* row = rows.row(static_cast<size_t>(c));
+      for (size_t m = 0; m < variableCount; ++m) partMinimum = row[m] < partMinimum ? row[m] : partMinimum;
     }
+#pragma omp critical
+    minimum = partMinimum < minimum ? partMinimum : minimum;
   }
   const double weightStep = 1.0 / static_cast<double>((rows.weighted ? variableCount : 0) + 1);
-  for (size_t c = 0; c < rows.caseCount; ++c) {
-    float* row = rows.row(c);
+  // The noise of transforms 2 and 3 is drawn case after case from one sequence.
+  const bool noise = transform == 2 || transform == 3;
+#pragma omp parallel for schedule(static) if (!noise)
+  for (std::ptrdiff_t c = 0; c < caseCount; ++c) {
+    float* row = rows.row(static_cast<size_t>(c));
+    if (minimum < 0.0f) {
+      for (size_t m = 0; m < variableCount; ++m) row[m] = shifted(row[m], minimum);
+    }
     prepareCase(row, row + variableCount, variableCount, order, transform, weightStep);
   }
 }

@@ -160,6 +160,47 @@ TEST(LineReader, OpensAgainFromTheStart) {
   EXPECT_EQ(other.lineNumbers, (std::vector<uint64_t>{1, 2}));
 }
 
+// A first pass line by line, then a second in blocks after a rewind, as the input phase does.
+TEST(LineReader, RewindsForASecondPass) {
+  ScratchFolder folder;
+  std::string text;
+  for (int k = 0; k < 40; ++k) text += "line " + std::to_string(k) + (k % 3 == 0 ? "\r\n" : "\n");
+  text += "last";
+  const std::string path = folder.write("table.txt", text);
+  for (const size_t blockBytes : {size_t{1} << 20, size_t{64}}) {  // held whole; read again
+    SCOPED_TRACE(blockBytes);
+    LineReader reader;
+    ASSERT_TRUE(reader.open(path, blockBytes));
+    std::string_view line;
+    uint64_t lineCount = 0;
+    while (reader.next(line)) ++lineCount;
+    ASSERT_EQ(lineCount, 41u);
+    ASSERT_TRUE(reader.rewind());
+    std::string blocks;
+    std::string_view block;
+    while (reader.nextBlock(block)) {
+      EXPECT_TRUE(block.back() == '\n' || block.ends_with("last"));
+      blocks += block;
+    }
+    EXPECT_EQ(blocks, text);
+  }
+}
+
+// A file that the buffer holds whole is one snapshot for both passes, even if it changes.
+TEST(LineReader, RewindKeepsAFileHeldWhole) {
+  ScratchFolder folder;
+  const std::string path = folder.write("table.txt", "1\n2\n");
+  LineReader reader;
+  ASSERT_TRUE(reader.open(path));
+  std::string_view line;
+  while (reader.next(line)) {
+  }
+  folder.write("table.txt", "changed\n");
+  ASSERT_TRUE(reader.rewind());
+  ASSERT_TRUE(reader.next(line));
+  EXPECT_EQ(line, "1");
+}
+
 TEST(LineReader, CannotOpen) {
   ScratchFolder folder;
   const struct {
