@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 #include <vector>
 
 #ifdef _OPENMP
@@ -39,7 +38,9 @@ struct Engine {
   const std::vector<int32_t>& caseFlag;  // 1 for the cases of the pool
   uint32_t stamp = 0;
   std::vector<double> setSums{};     // the sums of the set being filtered, by position
-  std::vector<uint8_t> dominated{};  // per position of the set being filtered
+  std::vector<uint8_t> dominated{};  // per position of the set being filtered: decided by memory
+  std::vector<int32_t> staged{};     // each part's survivors, from the part's first position
+  std::vector<size_t> partSurvivors{};
 };
 
 // One window of a set: positions [begin, end), holding exactly the set's members from case
@@ -57,17 +58,6 @@ int workerCount(unsigned requested) {
   return omp_get_num_procs();
 #else
   return 1;
-#endif
-}
-
-// This worker's contiguous part of count entries.
-std::pair<size_t, size_t> workerPart(size_t count) {
-#ifdef _OPENMP
-  const auto workers = static_cast<size_t>(omp_get_num_threads());
-  const auto worker = static_cast<size_t>(omp_get_thread_num());
-  return {count * worker / workers, count * (worker + 1) / workers};
-#else
-  return {0, count};
 #endif
 }
 
@@ -123,67 +113,83 @@ bool scanForDominator(Engine& engine, const std::vector<int32_t>& set, const Win
   return false;
 }
 
-// Marks the dominated entries among positions [from, to) of window.
+// Stages the entries among positions [from, to) of window that no other entry of the window
+// dominates, in order, from position `from` of the staging area; returns how many there are.
 template <bool wholePool>
-void markWindow(Engine& engine, const std::vector<int32_t>& set, const Window& window, size_t from, size_t to) {
+size_t filterPart(Engine& engine, const std::vector<int32_t>& set, const Window& window, size_t from, size_t to) {
   for (size_t p = from; p < to; ++p) {
     engine.dominated[p] = knownDominatorInWindow<wholePool>(engine, static_cast<size_t>(set[p]), window) ? 1 : 0;
   }
+  size_t kept = 0;
   for (size_t p = from; p < to; ++p) {
-    if (engine.dominated[p] == 0 && scanForDominator(engine, set, window, p)) engine.dominated[p] = 1;
+    if (engine.dominated[p] == 0 && !scanForDominator(engine, set, window, p)) engine.staged[from + kept++] = set[p];
   }
+  return kept;
 }
 
 Window windowAt(const std::vector<int32_t>& set, size_t begin, size_t end) {
   return {begin, end, set[begin], set[end - 1]};
 }
 
-// Marks the entries of set that another entry of their window dominates, windows being
+// The entries of set that no other entry of their window dominates, in order, windows being
 // consecutive slices of windowSize entries (0: the whole set). wholePool: the set is the pool.
 template <bool wholePool>
-void markDominated(Engine& engine, const std::vector<int32_t>& set, size_t windowSize) {
+void filterWindows(Engine& engine, const std::vector<int32_t>& set, size_t windowSize,
+                   std::vector<int32_t>& survivors) {
   const size_t count = set.size();
-  const size_t window = windowSize == 0 ? count : windowSize;
-  engine.dominated.assign(count, 0);
-  engine.setSums.resize(count);
-  if (count == 0 || engine.rows.variableCount == 0) return;  // with nothing to compare nothing dominates
-  if (!wholePool) enterSet(engine, set);
-  const bool parallel = static_cast<double>(count) * static_cast<double>(std::min(window, count)) >= parallelWork;
-  // Static scheduling gives every worker one contiguous part of the set.
-  if (window >= count) {
-    // One window, as in a final comparison: its entries are split over the workers.
-    if (wholePool) {
-      for (size_t p = 0; p < count; ++p) engine.setSums[p] = engine.sums[static_cast<size_t>(set[p])];
-    }
-    const Window whole = windowAt(set, 0, count);
-#pragma omp parallel num_threads(engine.threadCount) if (parallel)
-    {
-      const auto [from, to] = workerPart(count);
-      markWindow<wholePool>(engine, set, whole, from, to);
-    }
+  survivors.clear();
+  if (count == 0) return;
+  if (engine.rows.variableCount == 0) {  // with nothing to compare nothing dominates
+    survivors = set;
     return;
   }
-  const auto windowCount = static_cast<std::ptrdiff_t>((count + window - 1) / window);
+  const size_t window = windowSize == 0 ? count : std::min(windowSize, count);
+  // A part is one window, or, when the set is a single window (a final comparison), one
+  // worker's share of it. Static scheduling gives every worker one contiguous run of parts.
+  const bool oneWindow = window == count;
+  const auto partCount = oneWindow ? static_cast<size_t>(engine.threadCount) : (count + window - 1) / window;
+  engine.dominated.resize(count);
+  engine.staged.resize(count);
+  engine.setSums.resize(count);
+  engine.partSurvivors.resize(partCount);
+  if (!wholePool) {
+    enterSet(engine, set);
+  } else if (oneWindow) {
+    for (size_t p = 0; p < count; ++p) engine.setSums[p] = engine.sums[static_cast<size_t>(set[p])];
+  }
+  const bool parallel = static_cast<double>(count) * static_cast<double>(window) >= parallelWork;
+  const auto signedPartCount = static_cast<std::ptrdiff_t>(partCount);
 #pragma omp parallel for schedule(static) num_threads(engine.threadCount) if (parallel)
-  for (std::ptrdiff_t index = 0; index < windowCount; ++index) {
-    const size_t begin = static_cast<size_t>(index) * window;
-    const Window slice = windowAt(set, begin, std::min(begin + window, count));
-    if (wholePool) {
-      for (size_t p = slice.begin; p < slice.end; ++p) engine.setSums[p] = engine.sums[static_cast<size_t>(set[p])];
+  for (std::ptrdiff_t index = 0; index < signedPartCount; ++index) {
+    const auto part = static_cast<size_t>(index);
+    const size_t from = oneWindow ? count * part / partCount : part * window;
+    const size_t to = oneWindow ? count * (part + 1) / partCount : std::min(from + window, count);
+    const Window slice = oneWindow ? windowAt(set, 0, count) : windowAt(set, from, to);
+    if (wholePool && !oneWindow) {
+      for (size_t p = from; p < to; ++p) engine.setSums[p] = engine.sums[static_cast<size_t>(set[p])];
     }
-    markWindow<wholePool>(engine, set, slice, slice.begin, slice.end);
+    engine.partSurvivors[part] = filterPart<wholePool>(engine, set, slice, from, to);
+  }
+  for (size_t part = 0; part < partCount; ++part) {
+    const size_t from = oneWindow ? count * part / partCount : part * window;
+    const auto staged = engine.staged.begin() + static_cast<std::ptrdiff_t>(from);
+    survivors.insert(survivors.end(), staged, staged + static_cast<std::ptrdiff_t>(engine.partSurvivors[part]));
   }
 }
 
-// The entries of source that survive their windows, in order.
-template <bool wholePool>
-void filterWindows(Engine& engine, const std::vector<int32_t>& source, size_t windowSize,
-                   std::vector<int32_t>& survivors) {
-  markDominated<wholePool>(engine, source, windowSize);
-  survivors.clear();
-  for (size_t p = 0; p < source.size(); ++p) {
-    if (engine.dominated[p] == 0) survivors.push_back(source[p]);
+// Removes the placed cases from the pool; both are in ascending case order, and the placed
+// cases are few, so the pool moves in long runs.
+void removePlaced(std::vector<int32_t>& pool, const std::vector<int32_t>& placed) {
+  if (placed.empty()) return;
+  auto kept = std::lower_bound(pool.begin(), pool.end(), placed.front());
+  auto runStart = kept;
+  for (const int32_t c : placed) {
+    const auto position = std::lower_bound(runStart, pool.end(), c);
+    kept = std::copy(runStart, position, kept);
+    runStart = position + 1;
   }
+  kept = std::copy(runStart, pool.end(), kept);
+  pool.erase(kept, pool.end());
 }
 
 }  // namespace
@@ -213,7 +219,7 @@ int32_t rankFast(CaseVectors& cases, const CaseRows& rows, const FastRankingSett
     cases.caseRank[u] = 0;
     cases.caseFlag[u] = 1;
   }
-  std::vector<int32_t> survivors1, survivors2, survivors3;
+  std::vector<int32_t> survivors1, survivors2, survivors3, placed;
   int32_t level = 0;
   int32_t assignedInSweep = 0;
   auto remaining = static_cast<uint32_t>(count);
@@ -231,14 +237,12 @@ int32_t rankFast(CaseVectors& cases, const CaseRows& rows, const FastRankingSett
     filterWindows<false>(engine, survivors2, windowSize, survivors3);
     counts.survived3 = static_cast<uint32_t>(survivors3.size());
 
-    markDominated<false>(engine, survivors3, 0);
-    for (size_t p = 0; p < survivors3.size(); ++p) {
-      if (engine.dominated[p] != 0) continue;
-      const auto c = static_cast<size_t>(survivors3[p]);
-      cases.caseRank[c] = level;
-      cases.caseFlag[c] = 0;
-      ++assignedInSweep;
+    filterWindows<false>(engine, survivors3, 0, placed);
+    for (const int32_t c : placed) {
+      cases.caseRank[static_cast<size_t>(c)] = level;
+      cases.caseFlag[static_cast<size_t>(c)] = 0;
     }
+    assignedInSweep = static_cast<int32_t>(placed.size());
 
     if (count == remaining) printProgressHeader(out);
     remaining -= static_cast<uint32_t>(assignedInSweep);
@@ -248,7 +252,7 @@ int32_t rankFast(CaseVectors& cases, const CaseRows& rows, const FastRankingSett
                       100.0 - static_cast<double>(remaining) * 100.0 / static_cast<double>(count), counts);
     pacer.pace(out);
     assignedInSweep = 0;
-    std::erase_if(pool, [&cases](int32_t c) { return cases.caseFlag[static_cast<size_t>(c)] == 0; });
+    removePlaced(pool, placed);
   }
 
   assignFinalRanks(cases, level, settings.noRescale);
