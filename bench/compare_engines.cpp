@@ -49,12 +49,12 @@ int main(int argc, char** argv) {
   std::ostringstream summary;
   InputTable table;
   const Clock::time_point readStart = Clock::now();
-  if (MaybeError error = readInputTable(argv[1], settings, summary, table)) {
+  if (MaybeError error = readInputTable(argv[1], settings, summary, table, threads)) {
     std::cerr << error->message << '\n';
     return 8;
   }
   const double readSeconds = secondsSince(readStart);
-  prepareRows(table.rows, settings.order, settings.transform);
+  prepareRows(table.rows, settings.order, settings.transform, threads);
   deriveWindowSize(settings.windowSize, table.caseCount);
 
   if (fastOnlyRuns > 0) {

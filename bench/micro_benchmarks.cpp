@@ -104,7 +104,7 @@ void BM_ReadInputTable(benchmark::State& state) {
   for (auto _ : state) {
     std::ostringstream summary;
     InputTable table;
-    if (MaybeError error = readInputTable(path.string(), settings, summary, table)) {
+    if (MaybeError error = readInputTable(path.string(), settings, summary, table, 0)) {
       state.SkipWithError(error->message.c_str());
       break;
     }

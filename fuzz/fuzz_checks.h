@@ -185,6 +185,9 @@ inline std::string checkRows(const CaseRows& rows, const char* stage) {
   return "";
 }
 
+// Workers of the phases that split their work: two, so that the splits are exercised.
+inline constexpr unsigned fuzzWorkers = 2;
+
 // Tables at most this large are also ranked, by the fast engine and (strict directions) the
 // sorting engine.
 inline constexpr int32_t rankedCaseLimit = 64;
@@ -208,7 +211,7 @@ inline std::string fuzzInputTable(const uint8_t* data, size_t size) {
   const std::string run = "order " + std::to_string(settings.order) + ": ";
   InputTable table;
   std::ostringstream out;
-  if (MaybeError error = readInputTable(path, settings, out, table)) {
+  if (MaybeError error = readInputTable(path, settings, out, table, fuzzWorkers)) {
     return error->message.empty() ? run + "an error without a message" : "";
   }
   const CaseRows& rows = table.rows;
@@ -218,7 +221,7 @@ inline std::string fuzzInputTable(const uint8_t* data, size_t size) {
   }
   if (table.variableNames.size() < static_cast<size_t>(table.variableCount)) return run + "fewer names than variables";
   if (std::string problem = checkRows(rows, "loading"); !problem.empty()) return run + problem;
-  prepareRows(table.rows, settings.order, settings.transform);
+  prepareRows(table.rows, settings.order, settings.transform, fuzzWorkers);
   if (std::string problem = checkRows(rows, "preparing"); !problem.empty()) return run + problem;
   if (table.caseCount > rankedCaseLimit) return "";
 
@@ -347,7 +350,7 @@ inline std::string fuzzEngines(const uint8_t* data, size_t size) {
     }
     for (size_t k = 0; k < filled; ++k) row[k] = levels[bytes.next() % distinct];
   }
-  if (prepared) prepareRows(rows, order, transform);
+  if (prepared) prepareRows(rows, order, transform, fuzzWorkers);
 
   const std::string run = "order " + std::to_string(order) + ", direction " + std::to_string(direction) + ", " +
                           std::to_string(caseCount) + " cases, " + std::to_string(variableCount) +

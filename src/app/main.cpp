@@ -78,8 +78,8 @@ int run(const std::vector<std::string>& arguments) {
   out << std::endl;
 
   InputTable table;
-  if (MaybeError error = readInputTable(paths.inputFile, settings, out, table)) return fail(*error);
-  prepareRows(table.rows, settings.order, settings.transform);
+  if (MaybeError error = readInputTable(paths.inputFile, settings, out, table, commandLine.threadCount)) return fail(*error);
+  prepareRows(table.rows, settings.order, settings.transform, commandLine.threadCount);
   CaseVectors cases = makeCaseVectors(table.caseCount);
   deriveWindowSize(settings.windowSize, table.caseCount);
 

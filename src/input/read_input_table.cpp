@@ -5,11 +5,8 @@
 #include <limits>
 #include <utility>
 
-#ifdef _OPENMP
-#include <omp.h>
-#endif
-
 #include "app/memory.h"
+#include "core/thread_pool.h"
 #include "input/parse_value.h"
 #include "input/table_scanner.h"
 #include "input/text_lines.h"
@@ -30,15 +27,11 @@ Error outOfRange(const std::string& path, const OutOfRangeValue& value) {
 // The loading pass reads blocks of this size and splits each over the workers.
 constexpr size_t loadBlockBytes = size_t{16} << 20;
 
-int partCount() {
-#ifdef _OPENMP
-  return omp_get_max_threads();
-#else
-  return 1;
-#endif
-}
+// Parts of a block per worker: a few, so that one that loses its processor to another program
+// holds the others up less.
+constexpr size_t partsPerWorker = 4;
 
-// One worker's share of a block: whole lines, where they start, and what loading them found.
+// One part of a block: whole lines, where they start, and what loading them found.
 struct BlockPart {
   std::string_view text;
   int64_t tableLines = 0;       // lines that are not skipped
@@ -48,7 +41,7 @@ struct BlockPart {
   std::optional<OutOfRangeValue> outOfRange;
 };
 
-// Cuts a block into one part per worker, each ending at a line end.
+// Cuts a block into the given number of parts, each ending at a line end.
 void splitBlock(std::string_view block, std::vector<BlockPart>& parts) {
   size_t start = 0;
   for (size_t part = 0; part < parts.size(); ++part) {
@@ -162,7 +155,7 @@ MaybeError screen(TableScanner& scanner, const std::string& path, int32_t inputL
 
 // The second pass, through a reader at the start of the file, opened in blocks of loadBlockBytes.
 MaybeError load(LineReader& reader, const std::string& path, const RunSettings& settings,
-                const TableScreening& screening, InputTable& table) {
+                const TableScreening& screening, ThreadPool& workers, InputTable& table) {
   const auto caseCount = static_cast<size_t>(screening.caseCount);
   const auto variableCount = static_cast<size_t>(screening.variableCount);
   const uint64_t needed = caseRowsBytes(caseCount, variableCount, settings.order == 4);
@@ -196,15 +189,15 @@ MaybeError load(LineReader& reader, const std::string& path, const RunSettings& 
 
   const char separator = layoutSeparator(settings.inputLayout);
   const int64_t headerLines = layoutHasHeader(settings.inputLayout) ? 1 : 0;
-  std::vector<BlockPart> parts(static_cast<size_t>(partCount()));
+  std::vector<BlockPart> parts(partsPerWorker * workers.workerCount());
   std::string_view block;
   uint64_t fileLine = 1;
   int64_t tableLinesBefore = 0;
   while (reader.nextBlock(block)) {
     splitBlock(block, parts);
     // Each part learns where it starts among the table lines, then loads its rows.
-#pragma omp parallel for schedule(static)
-    for (size_t part = 0; part < parts.size(); ++part) countLines(parts[part]);
+    auto count = [&parts](size_t part) { countLines(parts[part]); };
+    workers.run(parts.size(), count);
     int64_t tableIndex = tableLinesBefore;
     for (BlockPart& part : parts) {
       part.firstCase = tableIndex - headerLines;
@@ -216,8 +209,10 @@ MaybeError load(LineReader& reader, const std::string& path, const RunSettings& 
     if (tableIndex - headerLines > static_cast<int64_t>(caseCount)) {
       return Error{"The input file " + path + " changed while it was being read"};
     }
-#pragma omp parallel for schedule(static)
-    for (size_t part = 0; part < parts.size(); ++part) loadPart(parts[part], separator, matrixRow, table.rows);
+    auto loadOne = [&parts, separator, &matrixRow, &table](size_t part) {
+      loadPart(parts[part], separator, matrixRow, table.rows);
+    };
+    workers.run(parts.size(), loadOne);
     for (const BlockPart& part : parts) {
       if (!part.outOfRange) continue;
       const std::optional<OutOfRangeValue>& earlier = screening.outOfRange;
@@ -243,10 +238,11 @@ MaybeError screenVariables(const std::string& path, int32_t inputLayout, TableSc
 }
 
 MaybeError loadValues(const std::string& path, const RunSettings& settings, const TableScreening& screening,
-                      InputTable& table) {
+                      InputTable& table, unsigned threadCount) {
   LineReader reader;
   if (!reader.open(path, loadBlockBytes)) return cannotOpen(path);
-  return load(reader, path, settings, screening, table);
+  ThreadPool workers(threadCount);
+  return load(reader, path, settings, screening, workers, table);
 }
 
 void printTableSummary(std::ostream& out, const TableScreening& screening) {
@@ -262,14 +258,15 @@ void printTableSummary(std::ostream& out, const TableScreening& screening) {
 }
 
 MaybeError readInputTable(const std::string& path, const RunSettings& settings, std::ostream& out,
-                          InputTable& table) {
+                          InputTable& table, unsigned threadCount) {
   // Both passes share one reader, so a table that fits its buffer is read from the file once.
   TableScanner scanner;
   if (!openTable(scanner, path, settings.inputLayout, loadBlockBytes)) return cannotOpen(path);
   TableScreening screening;
   if (MaybeError error = screen(scanner, path, settings.inputLayout, screening)) return error;
   if (!scanner.reader.rewind()) return cannotRead(path);
-  if (MaybeError error = load(scanner.reader, path, settings, screening, table)) return error;
+  ThreadPool workers(threadCount);
+  if (MaybeError error = load(scanner.reader, path, settings, screening, workers, table)) return error;
   printTableSummary(out, screening);
   table.variableNames = std::move(screening.variableNames);
   return std::nullopt;

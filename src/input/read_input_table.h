@@ -45,15 +45,16 @@ MaybeError screenVariables(const std::string& path, int32_t inputLayout, TableSc
 
 // Second pass: shapes the rows once and stores the values of the kept columns; a cell the row
 // holds no token for stays 0. Reports the first value out of range in the file, counting the
-// one the first pass found.
+// one the first pass found. Split over threadCount workers (0: one per processor); no result and
+// no error depends on their number.
 MaybeError loadValues(const std::string& path, const RunSettings& settings, const TableScreening& screening,
-                      InputTable& table);
+                      InputTable& table, unsigned threadCount);
 
 // The summary: counts, then the kept columns' names each followed by a space.
 void printTableSummary(std::ostream& out, const TableScreening& screening);
 
-// The whole input phase: screening, loading, summary.
+// The whole input phase: screening, loading, summary; threadCount as for loadValues.
 MaybeError readInputTable(const std::string& path, const RunSettings& settings, std::ostream& out,
-                          InputTable& table);
+                          InputTable& table, unsigned threadCount);
 
 }  // namespace velmor

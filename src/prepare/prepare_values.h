@@ -14,7 +14,9 @@ namespace velmor {
 void prepareValues(ValueMatrix& valueMatrix, ValueMatrix& weightedMatrix, int32_t caseCount, int32_t order,
                    int32_t transform);
 
-// The same preparation on case-major rows, whose weighted part (order 4) it fills.
-void prepareRows(CaseRows& rows, int32_t order, int32_t transform);
+// The same preparation on case-major rows, whose weighted part (order 4) it fills; split over
+// threadCount workers (0: one per processor) unless noise is drawn. The results never depend on
+// threadCount.
+void prepareRows(CaseRows& rows, int32_t order, int32_t transform, unsigned threadCount);
 
 }  // namespace velmor

@@ -4,10 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#ifdef _OPENMP
-#include <omp.h>
-#endif
-
+#include "core/thread_pool.h"
 #include "rank/block_order.h"
 #include "rank/dominance_kernel.h"
 #include "rank/final_ranks.h"
@@ -30,7 +27,7 @@ struct Engine {
   size_t blockCount;
   DominanceKernel dominatesRow;
   std::vector<uint32_t> blockOrder{};
-  int threadCount;
+  ThreadPool& pool;
   std::vector<double> sums{};        // each row's sum in one fixed order; a dominator's is never smaller
   bool sumsUsable = false;           // only while every sum is finite
   std::vector<KnownDominators> known;
@@ -51,15 +48,6 @@ struct Window {
   int32_t firstCase;
   int32_t lastCase;
 };
-
-int workerCount(unsigned requested) {
-  if (requested != 0) return static_cast<int>(requested);
-#ifdef _OPENMP
-  return omp_get_num_procs();
-#else
-  return 1;
-#endif
-}
 
 // Marks the members of a new set and lines up their sums, so that the scans read them in order.
 void enterSet(Engine& engine, const std::vector<int32_t>& set) {
@@ -145,9 +133,9 @@ void filterWindows(Engine& engine, const std::vector<int32_t>& set, size_t windo
   }
   const size_t window = windowSize == 0 ? count : std::min(windowSize, count);
   // A part is one window, or, when the set is a single window (a final comparison), one
-  // worker's share of it. Static scheduling gives every worker one contiguous run of parts.
+  // worker's share of it.
   const bool oneWindow = window == count;
-  const auto partCount = oneWindow ? static_cast<size_t>(engine.threadCount) : (count + window - 1) / window;
+  const auto partCount = oneWindow ? static_cast<size_t>(engine.pool.workerCount()) : (count + window - 1) / window;
   engine.dominated.resize(count);
   engine.staged.resize(count);
   engine.setSums.resize(count);
@@ -157,11 +145,7 @@ void filterWindows(Engine& engine, const std::vector<int32_t>& set, size_t windo
   } else if (oneWindow) {
     for (size_t p = 0; p < count; ++p) engine.setSums[p] = engine.sums[static_cast<size_t>(set[p])];
   }
-  const bool parallel = static_cast<double>(count) * static_cast<double>(window) >= parallelWork;
-  const auto signedPartCount = static_cast<std::ptrdiff_t>(partCount);
-#pragma omp parallel for schedule(static) num_threads(engine.threadCount) if (parallel)
-  for (std::ptrdiff_t index = 0; index < signedPartCount; ++index) {
-    const auto part = static_cast<size_t>(index);
+  auto filter = [&engine, &set, count, window, oneWindow, partCount](size_t part) {
     const size_t from = oneWindow ? count * part / partCount : part * window;
     const size_t to = oneWindow ? count * (part + 1) / partCount : std::min(from + window, count);
     const Window slice = oneWindow ? windowAt(set, 0, count) : windowAt(set, from, to);
@@ -169,6 +153,11 @@ void filterWindows(Engine& engine, const std::vector<int32_t>& set, size_t windo
       for (size_t p = from; p < to; ++p) engine.setSums[p] = engine.sums[static_cast<size_t>(set[p])];
     }
     engine.partSurvivors[part] = filterPart<wholePool>(engine, set, slice, from, to);
+  };
+  if (static_cast<double>(count) * static_cast<double>(window) >= parallelWork) {
+    engine.pool.run(partCount, filter);
+  } else {
+    for (size_t part = 0; part < partCount; ++part) filter(part);
   }
   for (size_t part = 0; part < partCount; ++part) {
     const size_t from = oneWindow ? count * part / partCount : part * window;
@@ -201,10 +190,11 @@ void orientRows(CaseRows& rows, int32_t direction) {
 
 int32_t rankFast(CaseVectors& cases, const CaseRows& rows, const FastRankingSettings& settings, std::ostream& out) {
   const size_t count = rows.caseCount;
+  ThreadPool workers(settings.threadCount);
   Engine engine{.rows = rows,
                 .blockCount = rows.stride / rowAlignment,
                 .dominatesRow = settings.strict ? strictDominanceKernel() : weakDominanceKernel(),
-                .threadCount = workerCount(settings.threadCount),
+                .pool = workers,
                 .known = std::vector<KnownDominators>(count),
                 .memberStamp = std::vector<uint32_t>(count, 0),
                 .caseFlag = cases.caseFlag};

@@ -43,7 +43,7 @@ Loaded load(const std::string& path, int32_t inputLayout, int32_t order = 2) {
   settings.order = order;
   Loaded loaded;
   std::ostringstream out;
-  if (MaybeError error = readInputTable(path, settings, out, loaded.table)) loaded.error = error->message;
+  if (MaybeError error = readInputTable(path, settings, out, loaded.table, 0)) loaded.error = error->message;
   loaded.summary = out.str();
   toValueMatrices(loaded.table.rows, loaded.valueMatrix, loaded.weightedMatrix);
   if (loaded.error.empty()) {
@@ -299,7 +299,7 @@ TEST(ReadInputTable, SecondOpeningFails) {
   std::filesystem::remove(path);
   RunSettings settings;
   InputTable table;
-  const MaybeError error = loadValues(path, settings, screening, table);
+  const MaybeError error = loadValues(path, settings, screening, table, 0);
   ASSERT_TRUE(error);
   EXPECT_EQ(error->message, "Unable to open the input file " + path);
 }

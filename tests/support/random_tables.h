@@ -48,7 +48,7 @@ inline CaseRows preparedRows(const RandomTable& table, int32_t order, int32_t di
   for (size_t c = 0; c < rows.caseCount; ++c) {
     for (size_t m = 0; m < rows.variableCount; ++m) rows.row(c)[m] = table.values[m][c];
   }
-  prepareRows(rows, order, 0);
+  prepareRows(rows, order, 0, 1);
   orientRows(rows, direction);
   return rows;
 }
