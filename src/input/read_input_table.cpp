@@ -1,5 +1,6 @@
 #include "input/read_input_table.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <limits>
@@ -41,20 +42,19 @@ struct BlockPart {
   std::optional<OutOfRangeValue> outOfRange;
 };
 
-// Cuts a block into the given number of parts, each ending at a line end.
-void splitBlock(std::string_view block, std::vector<BlockPart>& parts) {
+// Cuts a block into texts.size() parts, each ending at a line end.
+void cutBlock(std::string_view block, std::vector<std::string_view>& texts) {
   size_t start = 0;
-  for (size_t part = 0; part < parts.size(); ++part) {
-    size_t end = block.size() * (part + 1) / parts.size();
+  for (size_t part = 0; part < texts.size(); ++part) {
+    size_t end = block.size() * (part + 1) / texts.size();
     if (end < start) end = start;
-    if (part + 1 < parts.size()) {
+    if (part + 1 < texts.size()) {
       const size_t feed = block.find('\n', end == 0 ? 0 : end - 1);
       end = feed == std::string_view::npos ? block.size() : feed + 1;
     } else {
       end = block.size();
     }
-    parts[part] = BlockPart{};
-    parts[part].text = block.substr(start, end - start);
+    texts[part] = block.substr(start, end - start);
     start = end;
   }
 }
@@ -93,59 +93,139 @@ void loadPart(BlockPart& part, char separator, const std::vector<int32_t>& matri
   });
 }
 
-int64_t caseIndexOf(const TableLine& line, int32_t inputLayout) {
-  return layoutHasHeader(inputLayout) ? line.index - 1 : line.index;
+// Notes the first value out of range that a pass parsed.
+void noteOutOfRange(float value, uint64_t fileLine, size_t column, std::string_view token,
+                    std::optional<OutOfRangeValue>& outOfRange) {
+  if (std::isinf(value) && !outOfRange) outOfRange = OutOfRangeValue{fileLine, column, std::string(token)};
 }
 
-// The first pass over an open table.
-MaybeError screen(TableScanner& scanner, const std::string& path, int32_t inputLayout, TableScreening& screening) {
-  std::vector<std::string_view> tokens;
-  TableLine line;
-  int64_t dataRows = 0;
-  size_t columnCount = 0;
-  // Columns not yet known to vary; rows are split only as far as the last of them.
-  size_t constantSoFar = 0;
-  size_t tokensNeeded = 0;
-  while (nextTableLine(scanner, line)) {
-    if (line.index == 0) {
-      splitTokens(line.text, scanner.separator, tokens);
-      if (tokens.size() > static_cast<size_t>(countLimit)) {
-        return Error{"Too many columns in the input file " + path + ": " + std::to_string(tokens.size()) +
-                     " (at most " + std::to_string(countLimit) + ")"};
-      }
-      columnCount = tokens.size();
-      screening.variableNames = columnNames(tokens, inputLayout);
-      screening.referenceValues.assign(columnCount, 0.0f);
-      screening.keepFlags.assign(columnCount, 0);
-      constantSoFar = columnCount;
-      tokensNeeded = columnCount;
+// Which columns of later cases are compared with case 0's values, and how far rows are split.
+struct ColumnVerdicts {
+  std::vector<int32_t> varies;  // 1 for a column known to vary
+  size_t constantLeft = 0;      // columns not known to vary
+  size_t tokensNeeded = 0;      // rows are split only as far as the last of them
+
+  void start(const std::vector<int32_t>& known) {
+    varies = known;
+    constantLeft = static_cast<size_t>(std::count(varies.begin(), varies.end(), 0));
+    tokensNeeded = varies.size();
+    shrink();
+  }
+  void shrink() {
+    while (tokensNeeded > 0 && varies[tokensNeeded - 1] != 0) --tokensNeeded;
+  }
+};
+
+// Compares a later case's values with case 0's; only the columns not known to vary are parsed.
+void screenCase(const std::vector<std::string_view>& tokens, const std::vector<float>& referenceValues,
+                uint64_t fileLine, ColumnVerdicts& verdicts, std::optional<OutOfRangeValue>& outOfRange) {
+  const size_t usable = std::min(tokens.size(), verdicts.varies.size());
+  for (size_t column = 0; column < usable; ++column) {
+    if (verdicts.varies[column] != 0) continue;
+    const float value = parseValue(tokens[column]);
+    noteOutOfRange(value, fileLine, column, tokens[column], outOfRange);
+    if (value != referenceValues[column]) {
+      verdicts.varies[column] = 1;
+      --verdicts.constantLeft;
     }
-    const int64_t caseIndex = caseIndexOf(line, inputLayout);
-    if (caseIndex < 0) continue;
-    if (++dataRows > countLimit) {
+  }
+  verdicts.shrink();
+}
+
+// One part of a block in the first pass: whole lines, and what screening them found, its lines
+// counted from the part's start.
+struct ScreenPart {
+  std::string_view text;
+  ColumnVerdicts verdicts;
+  std::vector<std::string_view> tokens;
+  uint64_t fileLines = 0;
+  int64_t dataRows = 0;
+  std::optional<OutOfRangeValue> outOfRange;  // fileLine from 1 at the part's first line
+};
+
+// Screens the rows of a part, all of them later cases, starting from the columns known to vary.
+void screenPart(ScreenPart& part, char separator, const TableScreening& screening) {
+  part.verdicts.start(screening.keepFlags);
+  part.fileLines = 0;
+  part.dataRows = 0;
+  part.outOfRange.reset();
+  forEachLine(part.text, [&part, separator, &screening](std::string_view line) {
+    ++part.fileLines;
+    if (isSkippedLine(line)) return;
+    ++part.dataRows;
+    if (part.verdicts.constantLeft == 0) return;
+    splitTokens(line, separator, part.tokens, part.verdicts.tokensNeeded);
+    screenCase(part.tokens, screening.referenceValues, part.fileLines, part.verdicts, part.outOfRange);
+  });
+}
+
+// The first pass over an open table, in blocks. The first table lines, up to case 0, are read one
+// by one; the rest of each block is screened in parts by the workers, whose verdicts combine: a
+// column varies where any part saw a value other than case 0's.
+MaybeError screen(LineReader& reader, char separator, const std::string& path, int32_t inputLayout,
+                  ThreadPool& workers, TableScreening& screening) {
+  const int64_t headLines = layoutHasHeader(inputLayout) ? 2 : 1;  // up to case 0
+  std::vector<std::string_view> tokens;
+  std::vector<std::string_view> texts(partsPerWorker * workers.workerCount());
+  std::vector<ScreenPart> parts(texts.size());
+  int64_t tableLines = 0;
+  int64_t dataRows = 0;
+  uint64_t fileLines = 0;
+  std::string_view block;
+  while (reader.nextBlock(block)) {
+    while (tableLines < headLines && !block.empty()) {
+      const size_t feed = block.find('\n');
+      std::string_view line = block.substr(0, feed);
+      block.remove_prefix(feed == std::string_view::npos ? block.size() : feed + 1);
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      ++fileLines;
+      if (isSkippedLine(line)) continue;
+      const int64_t index = tableLines++;
+      splitTokens(line, separator, tokens);
+      if (index == 0) {
+        if (tokens.size() > static_cast<size_t>(countLimit)) {
+          return Error{"Too many columns in the input file " + path + ": " + std::to_string(tokens.size()) +
+                       " (at most " + std::to_string(countLimit) + ")"};
+        }
+        screening.variableNames = columnNames(tokens, inputLayout);
+        screening.referenceValues.assign(tokens.size(), 0.0f);
+        screening.keepFlags.assign(tokens.size(), 0);
+      }
+      if (index != headLines - 1) continue;
+      ++dataRows;
+      const size_t usable = std::min(tokens.size(), screening.keepFlags.size());
+      for (size_t column = 0; column < usable; ++column) {
+        const float value = parseValue(tokens[column]);
+        noteOutOfRange(value, fileLines, column, tokens[column], screening.outOfRange);
+        screening.referenceValues[column] = value;
+      }
+    }
+    if (block.empty()) continue;
+
+    cutBlock(block, texts);
+    auto screenOne = [&parts, &texts, separator, &screening](size_t part) {
+      parts[part].text = texts[part];
+      screenPart(parts[part], separator, screening);
+    };
+    workers.run(parts.size(), screenOne);
+    for (const ScreenPart& part : parts) {
+      if (part.outOfRange && !screening.outOfRange) {
+        screening.outOfRange = part.outOfRange;
+        screening.outOfRange->fileLine += fileLines;
+      }
+      fileLines += part.fileLines;
+      dataRows += part.dataRows;
+      for (size_t column = 0; column < screening.keepFlags.size(); ++column) {
+        screening.keepFlags[column] |= part.verdicts.varies[column];
+      }
+    }
+    if (dataRows > countLimit) {
       return Error{"Too many cases in the input file " + path + " (at most " + std::to_string(countLimit) + ")"};
     }
-    if (constantSoFar == 0) continue;
-    if (!(inputLayout == 1 && line.index == 0)) splitTokens(line.text, scanner.separator, tokens, tokensNeeded);
-    const size_t usable = std::min(tokens.size(), columnCount);
-    for (size_t column = 0; column < usable; ++column) {
-      if (caseIndex > 0 && screening.keepFlags[column] != 0) continue;
-      const float value = parseValue(tokens[column]);
-      if (std::isinf(value) && !screening.outOfRange) {
-        screening.outOfRange = OutOfRangeValue{line.fileLine, column, std::string(tokens[column])};
-      }
-      if (caseIndex == 0) {
-        screening.referenceValues[column] = value;
-      } else if (value != screening.referenceValues[column]) {
-        screening.keepFlags[column] = 1;
-        --constantSoFar;
-      }
-    }
-    while (tokensNeeded > 0 && screening.keepFlags[tokensNeeded - 1] != 0) --tokensNeeded;
   }
-  if (scanner.reader.readFailed()) return cannotRead(path);
+  if (reader.readFailed()) return cannotRead(path);
 
-  screening.columnCount = static_cast<int32_t>(columnCount);
+  screening.columnCount = static_cast<int32_t>(screening.keepFlags.size());
   screening.caseCount = static_cast<int32_t>(dataRows);
   int32_t kept = 0;
   for (const int32_t flag : screening.keepFlags) kept += flag;
@@ -190,11 +270,16 @@ MaybeError load(LineReader& reader, const std::string& path, const RunSettings& 
   const char separator = layoutSeparator(settings.inputLayout);
   const int64_t headerLines = layoutHasHeader(settings.inputLayout) ? 1 : 0;
   std::vector<BlockPart> parts(partsPerWorker * workers.workerCount());
+  std::vector<std::string_view> texts(parts.size());
   std::string_view block;
   uint64_t fileLine = 1;
   int64_t tableLinesBefore = 0;
   while (reader.nextBlock(block)) {
-    splitBlock(block, parts);
+    cutBlock(block, texts);
+    for (size_t part = 0; part < parts.size(); ++part) {
+      parts[part] = BlockPart{};
+      parts[part].text = texts[part];
+    }
     // Each part learns where it starts among the table lines, then loads its rows.
     auto count = [&parts](size_t part) { countLines(parts[part]); };
     workers.run(parts.size(), count);
@@ -231,10 +316,12 @@ MaybeError load(LineReader& reader, const std::string& path, const RunSettings& 
 
 }  // namespace
 
-MaybeError screenVariables(const std::string& path, int32_t inputLayout, TableScreening& screening) {
-  TableScanner scanner;
-  if (!openTable(scanner, path, inputLayout, loadBlockBytes)) return cannotOpen(path);
-  return screen(scanner, path, inputLayout, screening);
+MaybeError screenVariables(const std::string& path, int32_t inputLayout, TableScreening& screening,
+                           unsigned threadCount) {
+  LineReader reader;
+  if (!reader.open(path, loadBlockBytes)) return cannotOpen(path);
+  ThreadPool workers(threadCount);
+  return screen(reader, layoutSeparator(inputLayout), path, inputLayout, workers, screening);
 }
 
 MaybeError loadValues(const std::string& path, const RunSettings& settings, const TableScreening& screening,
@@ -260,13 +347,14 @@ void printTableSummary(std::ostream& out, const TableScreening& screening) {
 MaybeError readInputTable(const std::string& path, const RunSettings& settings, std::ostream& out,
                           InputTable& table, unsigned threadCount) {
   // Both passes share one reader, so a table that fits its buffer is read from the file once.
-  TableScanner scanner;
-  if (!openTable(scanner, path, settings.inputLayout, loadBlockBytes)) return cannotOpen(path);
-  TableScreening screening;
-  if (MaybeError error = screen(scanner, path, settings.inputLayout, screening)) return error;
-  if (!scanner.reader.rewind()) return cannotRead(path);
+  LineReader reader;
+  if (!reader.open(path, loadBlockBytes)) return cannotOpen(path);
   ThreadPool workers(threadCount);
-  if (MaybeError error = load(scanner.reader, path, settings, screening, workers, table)) return error;
+  TableScreening screening;
+  const char separator = layoutSeparator(settings.inputLayout);
+  if (MaybeError error = screen(reader, separator, path, settings.inputLayout, workers, screening)) return error;
+  if (!reader.rewind()) return cannotRead(path);
+  if (MaybeError error = load(reader, path, settings, screening, workers, table)) return error;
   printTableSummary(out, screening);
   table.variableNames = std::move(screening.variableNames);
   return std::nullopt;

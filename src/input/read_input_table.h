@@ -40,8 +40,10 @@ struct InputTable {
   int32_t caseCount = 0;
 };
 
-// First pass: names, counts and which columns vary. Reads the whole file once.
-MaybeError screenVariables(const std::string& path, int32_t inputLayout, TableScreening& screening);
+// First pass: names, counts and which columns vary. Reads the whole file once. Split over
+// threadCount workers (0: one per processor); no result and no error depends on their number.
+MaybeError screenVariables(const std::string& path, int32_t inputLayout, TableScreening& screening,
+                           unsigned threadCount);
 
 // Second pass: shapes the rows once and stores the values of the kept columns; a cell the row
 // holds no token for stays 0. Reports the first value out of range in the file, counting the
@@ -53,7 +55,7 @@ MaybeError loadValues(const std::string& path, const RunSettings& settings, cons
 // The summary: counts, then the kept columns' names each followed by a space.
 void printTableSummary(std::ostream& out, const TableScreening& screening);
 
-// The whole input phase: screening, loading, summary; threadCount as for loadValues.
+// The whole input phase: screening, loading, summary; threadCount as for both passes.
 MaybeError readInputTable(const std::string& path, const RunSettings& settings, std::ostream& out,
                           InputTable& table, unsigned threadCount);
 

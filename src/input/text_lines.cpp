@@ -123,6 +123,8 @@ void LineReader::fillBuffer() {
 
 bool LineReader::nextBlock(std::string_view& block) {
   if (buffer_.empty() || descriptor_ < 0) return false;
+  // Nothing left: the buffer stays as it is, so that a file it holds whole can be read again.
+  if (endOfFile_ && begin_ == end_) return false;
   size_t blockEnd = 0;
   for (;;) {
     fillBuffer();

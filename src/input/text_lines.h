@@ -32,7 +32,8 @@ class LineReader {
   // Gives the next run of whole lines, at most about a block and at least one line, with their
   // line ends (carriage returns included); false at the end of the file or after a read error.
   // Not to be mixed with next() on one opening. Its lines are not counted: the caller, which
-  // goes through them anyway, counts them.
+  // goes through them anyway, counts them. A file held whole is not read again by rewind()
+  // after it either.
   bool nextBlock(std::string_view& block);
   // The 1-based number of the line last given by next(), every line counted.
   uint64_t lineNumber() const { return lineNumber_; }

@@ -36,18 +36,21 @@ struct Loaded {
   ValueMatrix weightedMatrix;  // the room for the weighted values, likewise
 };
 
+// Worker counts the passes are tried with: one, and more than the parts of a small file hold lines.
+constexpr unsigned workerCounts[] = {1, 2, 5};
+
 // Runs the input phase on the file, and the first pass once more on its own to see its working data.
-Loaded load(const std::string& path, int32_t inputLayout, int32_t order = 2) {
+Loaded load(const std::string& path, int32_t inputLayout, int32_t order = 2, unsigned threadCount = 2) {
   RunSettings settings;
   settings.inputLayout = inputLayout;
   settings.order = order;
   Loaded loaded;
   std::ostringstream out;
-  if (MaybeError error = readInputTable(path, settings, out, loaded.table, 0)) loaded.error = error->message;
+  if (MaybeError error = readInputTable(path, settings, out, loaded.table, threadCount)) loaded.error = error->message;
   loaded.summary = out.str();
   toValueMatrices(loaded.table.rows, loaded.valueMatrix, loaded.weightedMatrix);
   if (loaded.error.empty()) {
-    if (MaybeError error = screenVariables(path, inputLayout, loaded.screening)) loaded.error = error->message;
+    if (MaybeError error = screenVariables(path, inputLayout, loaded.screening, threadCount)) loaded.error = error->message;
   }
   return loaded;
 }
@@ -106,20 +109,22 @@ TEST(ReadInputTable, Tables) {
   };
   ScratchFolder folder;
   for (const TableCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const Loaded loaded = load(folder.write("table.txt", c.bytes), c.inputLayout);
-    ASSERT_EQ(loaded.error, "");
-    const int columnCount = static_cast<int>(c.variableNames.size());
-    EXPECT_EQ(loaded.summary, summaryText(columnCount, c.caseCount, c.keptNames));
-    EXPECT_EQ(loaded.table.variableNames, c.variableNames);
-    EXPECT_EQ(loaded.table.caseCount, c.caseCount);
-    EXPECT_EQ(loaded.table.variableCount, static_cast<int32_t>(c.keptNames.size()));
-    EXPECT_EQ(loaded.valueMatrix, c.valueMatrix);
-    EXPECT_TRUE(loaded.weightedMatrix.empty());
-    EXPECT_FALSE(loaded.table.rows.weighted);
-    EXPECT_EQ(loaded.screening.columnCount, columnCount);
-    EXPECT_EQ(loaded.screening.keepFlags.size(), c.variableNames.size());
-    EXPECT_EQ(loaded.screening.referenceValues.size(), c.variableNames.size());
+    for (const unsigned workers : workerCounts) {
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(workers) + " workers");
+      const Loaded loaded = load(folder.write("table.txt", c.bytes), c.inputLayout, 2, workers);
+      ASSERT_EQ(loaded.error, "");
+      const int columnCount = static_cast<int>(c.variableNames.size());
+      EXPECT_EQ(loaded.summary, summaryText(columnCount, c.caseCount, c.keptNames));
+      EXPECT_EQ(loaded.table.variableNames, c.variableNames);
+      EXPECT_EQ(loaded.table.caseCount, c.caseCount);
+      EXPECT_EQ(loaded.table.variableCount, static_cast<int32_t>(c.keptNames.size()));
+      EXPECT_EQ(loaded.valueMatrix, c.valueMatrix);
+      EXPECT_TRUE(loaded.weightedMatrix.empty());
+      EXPECT_FALSE(loaded.table.rows.weighted);
+      EXPECT_EQ(loaded.screening.columnCount, columnCount);
+      EXPECT_EQ(loaded.screening.keepFlags.size(), c.variableNames.size());
+      EXPECT_EQ(loaded.screening.referenceValues.size(), c.variableNames.size());
+    }
   }
 }
 
@@ -156,7 +161,7 @@ TEST(ReadInputTable, FirstPassWorkingData) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TableScreening screening;
-    ASSERT_FALSE(screenVariables(folder.write("table.txt", c.bytes), c.inputLayout, screening));
+    ASSERT_FALSE(screenVariables(folder.write("table.txt", c.bytes), c.inputLayout, screening, 2));
     EXPECT_EQ(screening.referenceValues, c.referenceValues);
     EXPECT_EQ(screening.keepFlags, c.keepFlags);
   }
@@ -263,11 +268,46 @@ TEST(ReadInputTable, ValueOutOfRange) {
   };
   ScratchFolder folder;
   for (const ErrorCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string path = folder.write("table.txt", c.bytes);
-    const Loaded loaded = load(path, c.inputLayout);
-    EXPECT_EQ(loaded.error, "Value out of range in " + path + ", " + c.message);
-    EXPECT_EQ(loaded.summary, "");
+    for (const unsigned workers : workerCounts) {
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(workers) + " workers");
+      const std::string path = folder.write("table.txt", c.bytes);
+      const Loaded loaded = load(path, c.inputLayout, 2, workers);
+      EXPECT_EQ(loaded.error, "Value out of range in " + path + ", " + c.message);
+      EXPECT_EQ(loaded.summary, "");
+    }
+  }
+}
+
+// Of two values out of range in a long table, the one earlier in the file is reported, whether
+// it lies in a column that varies or in one that is constant elsewhere, and however the rows are
+// split over the workers.
+TEST(ReadInputTable, ValueOutOfRangeEarliestInFile) {
+  const auto table = [](int variesLine, int constantLine) {
+    std::string text = "varies\tconstant\n";
+    for (int line = 2; line <= 400; ++line) {
+      text += line == variesLine ? "-1e39" : std::to_string(line);
+      text += line == constantLine ? "\t1e40\n" : "\t7\n";
+    }
+    return text;
+  };
+  const struct {
+    const char* name;
+    int variesLine;
+    int constantLine;
+    std::string message;
+  } cases[] = {
+      {"the varying column first", 30, 350, "line 30, column 1: -1e39"},
+      {"the constant column first", 350, 30, "line 30, column 2: 1e40"},
+      {"both on one line", 200, 200, "line 200, column 1: -1e39"},
+      {"only in the last row", 0, 400, "line 400, column 2: 1e40"},
+  };
+  ScratchFolder folder;
+  for (const auto& c : cases) {
+    for (const unsigned workers : workerCounts) {
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(workers) + " workers");
+      const std::string path = folder.write("table.txt", table(c.variesLine, c.constantLine));
+      EXPECT_EQ(load(path, 0, 2, workers).error, "Value out of range in " + path + ", " + c.message);
+    }
   }
 }
 
@@ -294,12 +334,12 @@ TEST(ReadInputTable, SecondOpeningFails) {
   ScratchFolder folder;
   const std::string path = folder.write("table.txt", "a\tb\n1\t2\n3\t2\n");
   TableScreening screening;
-  ASSERT_FALSE(screenVariables(path, 0, screening));
+  ASSERT_FALSE(screenVariables(path, 0, screening, 2));
   ASSERT_EQ(screening.variableCount, 1);
   std::filesystem::remove(path);
   RunSettings settings;
   InputTable table;
-  const MaybeError error = loadValues(path, settings, screening, table, 0);
+  const MaybeError error = loadValues(path, settings, screening, table, 2);
   ASSERT_TRUE(error);
   EXPECT_EQ(error->message, "Unable to open the input file " + path);
 }

@@ -160,7 +160,7 @@ TEST(LineReader, OpensAgainFromTheStart) {
   EXPECT_EQ(other.lineNumbers, (std::vector<uint64_t>{1, 2}));
 }
 
-// A first pass line by line, then a second in blocks after a rewind, as the input phase does.
+// A first pass line by line, then a second in blocks after a rewind.
 TEST(LineReader, RewindsForASecondPass) {
   ScratchFolder folder;
   std::string text;
@@ -186,19 +186,28 @@ TEST(LineReader, RewindsForASecondPass) {
   }
 }
 
-// A file that the buffer holds whole is one snapshot for both passes, even if it changes.
+// A file that the buffer holds whole is one snapshot for both passes, even if it changes,
+// whether the first pass read it line by line or in blocks.
 TEST(LineReader, RewindKeepsAFileHeldWhole) {
-  ScratchFolder folder;
-  const std::string path = folder.write("table.txt", "1\n2\n");
-  LineReader reader;
-  ASSERT_TRUE(reader.open(path));
-  std::string_view line;
-  while (reader.next(line)) {
+  for (const bool inBlocks : {false, true}) {
+    SCOPED_TRACE(inBlocks ? "in blocks" : "line by line");
+    ScratchFolder folder;
+    const std::string path = folder.write("table.txt", "1\n2\n");
+    LineReader reader;
+    ASSERT_TRUE(reader.open(path));
+    std::string_view text;
+    if (inBlocks) {
+      while (reader.nextBlock(text)) {
+      }
+    } else {
+      while (reader.next(text)) {
+      }
+    }
+    folder.write("table.txt", "changed\n");
+    ASSERT_TRUE(reader.rewind());
+    ASSERT_TRUE(reader.nextBlock(text));
+    EXPECT_EQ(text, "1\n2\n");
   }
-  folder.write("table.txt", "changed\n");
-  ASSERT_TRUE(reader.rewind());
-  ASSERT_TRUE(reader.next(line));
-  EXPECT_EQ(line, "1");
 }
 
 TEST(LineReader, CannotOpen) {
