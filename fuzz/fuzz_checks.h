@@ -238,7 +238,7 @@ inline std::string fuzzInputTable(const uint8_t* data, size_t size) {
   }
   if (!strict) return "";
   CaseVectors sorted = makeCaseVectors(table.caseCount);
-  const int32_t sortedLastLevel = rankBySorting(sorted, rows, settings.noRescale, out);
+  const int32_t sortedLastLevel = rankBySorting(sorted, rows, settings.noRescale, out, fuzzWorkers);
   if (sortedLastLevel != lastLevel) return run + "the sorting engine ends on another level";
   if (std::string problem = compareCases(fast, sorted, "sorting engine"); !problem.empty()) return run + problem;
   return "";
@@ -386,7 +386,7 @@ inline std::string fuzzEngines(const uint8_t* data, size_t size) {
   if (!strict) return "";
   CaseVectors sorted = makeCaseVectors(count);
   std::ostringstream sortedConsole;
-  const int32_t sortedLastLevel = rankBySorting(sorted, rows, noRescale, sortedConsole);
+  const int32_t sortedLastLevel = rankBySorting(sorted, rows, noRescale, sortedConsole, fuzzWorkers);
   if (sortedLastLevel != referenceLastLevel) return run + "the sorting engine ends on another level";
   if (std::string problem = compareCases(reference, sorted, "sorting engine"); !problem.empty()) return run + problem;
   return "";

@@ -94,7 +94,7 @@ int run(const std::vector<std::string>& arguments) {
                                     commandLine.threadCount,
                                     settings.order == 4 ? tsdProgressTexts : dominanceProgressTexts};
   const int32_t lastLevel = commandLine.engine == Engine::sort
-                                ? rankBySorting(cases, table.rows, settings.noRescale, out)
+                                ? rankBySorting(cases, table.rows, settings.noRescale, out, commandLine.threadCount)
                                 : rankFast(cases, table.rows, ranking, out);
   warnAboutUnplacedCases(cases, lastLevel, settings);
   table = {};  // the prepared values are not needed past the ranking

@@ -38,7 +38,7 @@ TEST(SortRanking, MatchesTheWindowedRunOnRandomTables) {
                  windowedConsole);
     CaseVectors sorted = makeCaseVectors(table.caseCount);
     std::ostringstream sortedConsole;
-    const int32_t sortedLevels = rankBySorting(sorted, rows, noRescale, sortedConsole);
+    const int32_t sortedLevels = rankBySorting(sorted, rows, noRescale, sortedConsole, 2);
 
     ASSERT_EQ(sortedLevels, windowedLevels);
     ASSERT_EQ(sorted.caseNo, windowed.caseNo);
@@ -48,13 +48,45 @@ TEST(SortRanking, MatchesTheWindowedRunOnRandomTables) {
   }
 }
 
+// Thousands of cases, so that the cases are placed in many batches: nearly ordered ones, where a
+// case's dominators are often its neighbours in the sort, and spread ones with wide levels. Every
+// number of workers gives the windowed run's levels and console.
+TEST(SortRanking, GivesTheSameResultsOnEveryThreadCount) {
+  std::mt19937 random(18);
+  for (const int spread : {1, 6}) {
+    ValueMatrix values(8, std::vector<float>(5000));
+    for (size_t c = 0; c < values[0].size(); ++c) {
+      const int base = std::uniform_int_distribution<int>(0, 60)(random);
+      for (std::vector<float>& variable : values) {
+        variable[c] = static_cast<float>(base + std::uniform_int_distribution<int>(0, spread)(random));
+      }
+    }
+    const auto count = static_cast<int32_t>(values[0].size());
+    const CaseRows rows = toCaseRows(values, {}, values[0].size());
+    CaseVectors windowed = makeCaseVectors(count);
+    std::ostringstream windowedConsole;
+    rankFast(windowed, rows, FastRankingSettings{100, 0, true, 1, dominanceProgressTexts}, windowedConsole);
+    std::string oneThreadConsole;
+    for (const unsigned threads : {1u, 2u, 3u, 8u}) {
+      SCOPED_TRACE("spread " + std::to_string(spread) + ", " + std::to_string(threads) + " threads");
+      CaseVectors sorted = makeCaseVectors(count);
+      std::ostringstream sortedConsole;
+      rankBySorting(sorted, rows, 0, sortedConsole, threads);
+      EXPECT_EQ(sorted.caseRank, windowed.caseRank);
+      EXPECT_EQ(sorted.caseRank01, windowed.caseRank01);
+      if (threads == 1) oneThreadConsole = sortedConsole.str();
+      EXPECT_EQ(sortedConsole.str(), oneThreadConsole);
+    }
+  }
+}
+
 // The line is rewritten at every whole percent of the cases placed, and closed once.
 TEST(SortRanking, ProgressShowsLevelsAndShareOfCasesPlaced) {
   const ValueMatrix values = {{3, 2, 1, 2}};
   const CaseRows rows = toCaseRows(values, {}, 4);
   CaseVectors cases = makeCaseVectors(4);
   std::ostringstream console;
-  EXPECT_EQ(rankBySorting(cases, rows, 0, console), 3);
+  EXPECT_EQ(rankBySorting(cases, rows, 0, console, 1), 3);
   EXPECT_EQ(console.str(),
             "\r Rank 1 - 25.0% done  \r Rank 2 - 50.0% done  \r Rank 2 - 75.0% done  \r Rank 3 - 100% done    \n");
   EXPECT_EQ(cases.caseRank, (std::vector<int32_t>{1, 2, 3, 2}));
@@ -63,7 +95,7 @@ TEST(SortRanking, ProgressShowsLevelsAndShareOfCasesPlaced) {
 TEST(SortRanking, NoCaseGivesLevelZero) {
   CaseVectors cases = makeCaseVectors(0);
   std::ostringstream console;
-  EXPECT_EQ(rankBySorting(cases, CaseRows{}, 0, console), 0);
+  EXPECT_EQ(rankBySorting(cases, CaseRows{}, 0, console, 2), 0);
   EXPECT_EQ(console.str(), "\r Rank 0 - 100% done    \n");
 }
 
