@@ -16,6 +16,10 @@ namespace {
 // Below this many pair tests a level is not worth waking the other workers for.
 constexpr double parallelWork = 65536.0;
 
+// Runs of windows per worker: a few, so that one that loses its processor to another program
+// holds the others up less.
+constexpr size_t partsPerWorker = 4;
+
 // The last two cases found to dominate a case; -1: none yet.
 struct KnownDominators {
   int32_t last = -1;
@@ -132,37 +136,47 @@ void filterWindows(Engine& engine, const std::vector<int32_t>& set, size_t windo
     return;
   }
   const size_t window = windowSize == 0 ? count : std::min(windowSize, count);
-  // A part is one window, or, when the set is a single window (a final comparison), one
-  // worker's share of it.
+  // A slice is one window, or, when the set is a single window (a final comparison), a share of
+  // it. The workers take runs of neighbouring slices, a few per worker, so that each writes
+  // whole stretches of the engine's arrays.
   const bool oneWindow = window == count;
-  const auto partCount = oneWindow ? static_cast<size_t>(engine.pool.workerCount()) : (count + window - 1) / window;
+  const size_t runCount = partsPerWorker * engine.pool.workerCount();
+  const size_t sliceCount = oneWindow ? runCount : (count + window - 1) / window;
+  const auto sliceStart = [count, window, oneWindow, sliceCount](size_t slice) {
+    return oneWindow ? partStart(count, sliceCount, slice) : std::min(slice * window, count);
+  };
   engine.dominated.resize(count);
   engine.staged.resize(count);
   engine.setSums.resize(count);
-  engine.partSurvivors.resize(partCount);
+  engine.partSurvivors.resize(sliceCount);
   if (!wholePool) {
     enterSet(engine, set);
   } else if (oneWindow) {
     for (size_t p = 0; p < count; ++p) engine.setSums[p] = engine.sums[static_cast<size_t>(set[p])];
   }
-  auto filter = [&engine, &set, count, window, oneWindow, partCount](size_t part) {
-    const size_t from = oneWindow ? count * part / partCount : part * window;
-    const size_t to = oneWindow ? count * (part + 1) / partCount : std::min(from + window, count);
-    const Window slice = oneWindow ? windowAt(set, 0, count) : windowAt(set, from, to);
+  const auto filter = [&engine, &set, count, oneWindow, &sliceStart](size_t slice) {
+    const size_t from = sliceStart(slice);
+    const size_t to = sliceStart(slice + 1);
+    if (from == to) {
+      engine.partSurvivors[slice] = 0;
+      return;
+    }
+    const Window whole = oneWindow ? windowAt(set, 0, count) : windowAt(set, from, to);
     if (wholePool && !oneWindow) {
       for (size_t p = from; p < to; ++p) engine.setSums[p] = engine.sums[static_cast<size_t>(set[p])];
     }
-    engine.partSurvivors[part] = filterPart<wholePool>(engine, set, slice, from, to);
+    engine.partSurvivors[slice] = filterPart<wholePool>(engine, set, whole, from, to);
   };
   if (static_cast<double>(count) * static_cast<double>(window) >= parallelWork) {
-    engine.pool.run(partCount, filter);
+    forEachPart(engine.pool, sliceCount, std::min(sliceCount, runCount), [&filter](size_t, size_t begin, size_t end) {
+      for (size_t slice = begin; slice < end; ++slice) filter(slice);
+    });
   } else {
-    for (size_t part = 0; part < partCount; ++part) filter(part);
+    for (size_t slice = 0; slice < sliceCount; ++slice) filter(slice);
   }
-  for (size_t part = 0; part < partCount; ++part) {
-    const size_t from = oneWindow ? count * part / partCount : part * window;
-    const auto staged = engine.staged.begin() + static_cast<std::ptrdiff_t>(from);
-    survivors.insert(survivors.end(), staged, staged + static_cast<std::ptrdiff_t>(engine.partSurvivors[part]));
+  for (size_t slice = 0; slice < sliceCount; ++slice) {
+    const auto staged = engine.staged.begin() + static_cast<std::ptrdiff_t>(sliceStart(slice));
+    survivors.insert(survivors.end(), staged, staged + static_cast<std::ptrdiff_t>(engine.partSurvivors[slice]));
   }
 }
 
