@@ -99,37 +99,76 @@ void noteOutOfRange(float value, uint64_t fileLine, size_t column, std::string_v
   if (std::isinf(value) && !outOfRange) outOfRange = OutOfRangeValue{fileLine, column, std::string(token)};
 }
 
+// The last columns of a row. In a row of exactly one token per column they are taken from the
+// row's end, so that a constant column among them (a percentile capped in every row) does not
+// make every row be split up to it.
+constexpr size_t tailColumns = 8;
+
 // Which columns of later cases are compared with case 0's values, and how far rows are split.
 struct ColumnVerdicts {
   std::vector<int32_t> varies;  // 1 for a column known to vary
   size_t constantLeft = 0;      // columns not known to vary
-  size_t tokensNeeded = 0;      // rows are split only as far as the last of them
+  size_t tokensNeeded = 0;      // rows are split only as far as the last of them,
+  size_t headNeeded = 0;        // or as far as the last before the tail, when the tail is taken
+  size_t tailStart = 0;         // from the end from its first column not known to vary
 
   void start(const std::vector<int32_t>& known) {
     varies = known;
     constantLeft = static_cast<size_t>(std::count(varies.begin(), varies.end(), 0));
     tokensNeeded = varies.size();
-    shrink();
+    update();
   }
-  void shrink() {
+  void update() {
     while (tokensNeeded > 0 && varies[tokensNeeded - 1] != 0) --tokensNeeded;
+    const size_t tail = varies.size() - std::min(varies.size(), tailColumns);
+    headNeeded = std::min(tokensNeeded, tail);
+    while (headNeeded > 0 && varies[headNeeded - 1] != 0) --headNeeded;
+    tailStart = tail;
+    while (tailStart < varies.size() && varies[tailStart] != 0) ++tailStart;
   }
+  // Does taking the tail from the end spare splitting many tokens?
+  bool tailFromEnd() const { return tailStart < varies.size() && headNeeded + 2 * tailColumns < tailStart; }
 };
+
+// Compares one value of a later case with case 0's.
+void screenValue(std::string_view token, size_t column, const std::vector<float>& referenceValues,
+                 uint64_t fileLine, ColumnVerdicts& verdicts, std::optional<OutOfRangeValue>& outOfRange) {
+  const float value = parseValue(token);
+  noteOutOfRange(value, fileLine, column, token, outOfRange);
+  if (value != referenceValues[column]) {
+    verdicts.varies[column] = 1;
+    --verdicts.constantLeft;
+  }
+}
 
 // Compares a later case's values with case 0's; only the columns not known to vary are parsed.
 void screenCase(const std::vector<std::string_view>& tokens, const std::vector<float>& referenceValues,
                 uint64_t fileLine, ColumnVerdicts& verdicts, std::optional<OutOfRangeValue>& outOfRange) {
   const size_t usable = std::min(tokens.size(), verdicts.varies.size());
   for (size_t column = 0; column < usable; ++column) {
-    if (verdicts.varies[column] != 0) continue;
-    const float value = parseValue(tokens[column]);
-    noteOutOfRange(value, fileLine, column, tokens[column], outOfRange);
-    if (value != referenceValues[column]) {
-      verdicts.varies[column] = 1;
-      --verdicts.constantLeft;
+    if (verdicts.varies[column] == 0) screenValue(tokens[column], column, referenceValues, fileLine, verdicts, outOfRange);
+  }
+}
+
+// The same for a row of exactly one token per column, its head split from the start and its
+// tail taken from the end; the columns between them are known to vary.
+void screenCaseFromBothEnds(std::string_view line, char separator, std::vector<std::string_view>& tokens,
+                            const std::vector<float>& referenceValues, uint64_t fileLine, ColumnVerdicts& verdicts,
+                            std::optional<OutOfRangeValue>& outOfRange) {
+  const size_t columnCount = verdicts.varies.size();
+  const size_t tailStart = verdicts.tailStart;
+  std::string_view tail[tailColumns];
+  std::string_view rest = line;
+  for (size_t column = columnCount; column-- > tailStart;) tail[column - tailStart] = takeLastToken(rest, separator);
+  splitTokens(line, separator, tokens, verdicts.headNeeded);
+  for (size_t column = 0; column < tokens.size(); ++column) {
+    if (verdicts.varies[column] == 0) screenValue(tokens[column], column, referenceValues, fileLine, verdicts, outOfRange);
+  }
+  for (size_t column = tailStart; column < columnCount; ++column) {
+    if (verdicts.varies[column] == 0) {
+      screenValue(tail[column - tailStart], column, referenceValues, fileLine, verdicts, outOfRange);
     }
   }
-  verdicts.shrink();
 }
 
 // One part of a block in the first pass: whole lines, and what screening them found, its lines
@@ -153,9 +192,17 @@ void screenPart(ScreenPart& part, char separator, const TableScreening& screenin
     ++part.fileLines;
     if (isSkippedLine(line)) return;
     ++part.dataRows;
-    if (part.verdicts.constantLeft == 0) return;
-    splitTokens(line, separator, part.tokens, part.verdicts.tokensNeeded);
-    screenCase(part.tokens, screening.referenceValues, part.fileLines, part.verdicts, part.outOfRange);
+    ColumnVerdicts& verdicts = part.verdicts;
+    if (verdicts.constantLeft == 0) return;
+    const size_t constantBefore = verdicts.constantLeft;
+    if (verdicts.tailFromEnd() && countTokens(line, separator) == verdicts.varies.size()) {
+      screenCaseFromBothEnds(line, separator, part.tokens, screening.referenceValues, part.fileLines, verdicts,
+                             part.outOfRange);
+    } else {
+      splitTokens(line, separator, part.tokens, verdicts.tokensNeeded);
+      screenCase(part.tokens, screening.referenceValues, part.fileLines, verdicts, part.outOfRange);
+    }
+    if (verdicts.constantLeft != constantBefore) verdicts.update();
   });
 }
 

@@ -161,4 +161,23 @@ void splitTokens(std::string_view line, char separator, std::vector<std::string_
   }
 }
 
+size_t countTokens(std::string_view line, char separator) {
+  if (line.empty()) return 0;
+  // A token starts where a separator is followed by anything else; two loads per place rather
+  // than a carried previous character, so that the loop is vectorised.
+  size_t count = line[0] != separator ? 1 : 0;
+  for (size_t k = 1; k < line.size(); ++k) count += static_cast<size_t>((line[k - 1] == separator) & (line[k] != separator));
+  return count;
+}
+
+std::string_view takeLastToken(std::string_view& text, char separator) {
+  size_t end = text.size();
+  while (end > 0 && text[end - 1] == separator) --end;
+  size_t start = end;
+  while (start > 0 && text[start - 1] != separator) --start;
+  const std::string_view token = text.substr(start, end - start);
+  text = text.substr(0, start);
+  return token;
+}
+
 }  // namespace velmor

@@ -84,4 +84,11 @@ void forEachLine(std::string_view block, LineAction lineAction) {
 void splitTokens(std::string_view line, char separator, std::vector<std::string_view>& tokens,
                  size_t maxTokens = std::numeric_limits<size_t>::max());
 
+// The number of tokens splitTokens gives for the line, counted without splitting it.
+size_t countTokens(std::string_view line, char separator);
+
+// Takes the last token, as splitTokens gives it, off the end of the text, which keeps what lies
+// before it; an empty view when no token is left.
+std::string_view takeLastToken(std::string_view& text, char separator);
+
 }  // namespace velmor

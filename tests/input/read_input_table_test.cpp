@@ -311,6 +311,69 @@ TEST(ReadInputTable, ValueOutOfRangeEarliestInFile) {
   }
 }
 
+// Forty columns, the first floored to 0 and the last two capped at 15 in every row unless a row
+// says otherwise: whole rows, rows with extra tokens, short rows and rows with runs of separators
+// at either end all screen as the column rules say.
+TEST(ReadInputTable, CappedLastColumns) {
+  const auto table = [](const std::vector<std::string>& specialRows) {
+    std::string text;
+    for (int column = 0; column < 40; ++column) text += (column > 0 ? "\t" : "") + ("c" + std::to_string(column));
+    text += "\n";
+    for (int row = 0; row < 300; ++row) {
+      if (row % 100 == 50 && static_cast<size_t>(row / 100) < specialRows.size()) {
+        text += specialRows[static_cast<size_t>(row / 100)] + "\n";
+        continue;
+      }
+      text += "0";
+      for (int column = 1; column < 38; ++column) text += "\t" + std::to_string(row + column);
+      text += "\t15\t15\n";
+    }
+    return text;
+  };
+  // Row 50 (line 52) of the table: 40 tokens unless said otherwise.
+  const std::string middle = [] {
+    std::string text;
+    for (int column = 1; column < 38; ++column) text += "\t" + std::to_string(column);
+    return text;
+  }();
+  Names allButFirstAndLastTwo;
+  for (int column = 1; column < 38; ++column) allButFirstAndLastTwo.push_back("c" + std::to_string(column));
+  Names allButFirstAndLast = allButFirstAndLastTwo;
+  allButFirstAndLast.push_back("c38");
+  Names allButFirstAndC38 = allButFirstAndLastTwo;
+  allButFirstAndC38.push_back("c39");
+  const struct {
+    const char* name;
+    std::vector<std::string> specialRows;
+    Names keptNames;
+    std::string error;
+  } cases[] = {
+      {"capped in every row", {}, allButFirstAndLastTwo, ""},
+      {"one row below the cap", {"0" + middle + "\t15\t14.5"}, allButFirstAndC38, ""},
+      {"one row with an extra token", {"0" + middle + "\t15\t15\t7"}, allButFirstAndLastTwo, ""},
+      {"one short row", {"0" + middle + "\t14"}, allButFirstAndLast, ""},
+      {"runs of separators at both ends", {"\t\t0" + middle + "\t15\t15\t\t"}, allButFirstAndLastTwo, ""},
+      {"a value out of range in the last column", {"0" + middle + "\t15\t1e39", "0" + middle + "\t-1e39\t15"}, {},
+       "line 52, column 40: 1e39"},
+      {"a value out of range in the first column", {"0" + middle + "\t15\t15", "1e39" + middle + "\t15\t15"}, {},
+       "line 152, column 1: 1e39"},
+  };
+  ScratchFolder folder;
+  for (const auto& c : cases) {
+    for (const unsigned workers : workerCounts) {
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(workers) + " workers");
+      const std::string path = folder.write("table.txt", table(c.specialRows));
+      const Loaded loaded = load(path, 0, 2, workers);
+      if (!c.error.empty()) {
+        EXPECT_EQ(loaded.error, "Value out of range in " + path + ", " + c.error);
+        continue;
+      }
+      ASSERT_EQ(loaded.error, "");
+      EXPECT_EQ(loaded.summary, summaryText(40, 300, c.keptNames));
+    }
+  }
+}
+
 TEST(ReadInputTable, LargeValuesThatFitAreNotErrors) {
   ScratchFolder folder;
   const Loaded loaded = load(folder.write("table.txt", "1e39\tb\n3.4e38\t1\n-3.4e38\t1e-400\n"), 0);

@@ -273,6 +273,15 @@ TEST(TextLines, SplitTokens) {
     std::vector<std::string_view> tokens = {"left over"};
     splitTokens(c.line, c.separator, tokens);
     EXPECT_EQ(std::vector<std::string>(tokens.begin(), tokens.end()), c.tokens);
+    EXPECT_EQ(countTokens(c.line, c.separator), c.tokens.size());
+    // Taken from the end one by one, the same tokens, in reverse.
+    std::string_view rest = c.line;
+    for (size_t k = tokens.size(); k-- > 0;) {
+      const std::string_view last = takeLastToken(rest, c.separator);
+      EXPECT_EQ(last, tokens[k]);
+      EXPECT_EQ(last.data(), tokens[k].data());
+    }
+    EXPECT_EQ(takeLastToken(rest, c.separator), "");
     // The tokens view the line itself.
     for (const std::string_view token : tokens) {
       EXPECT_GE(token.data(), c.line.data());
