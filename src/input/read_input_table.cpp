@@ -250,11 +250,17 @@ MaybeError screen(LineReader& reader, char separator, const std::string& path, i
     if (block.empty()) continue;
 
     cutBlock(block, texts);
-    auto screenOne = [&parts, &texts, separator, &screening](size_t part) {
-      parts[part].text = texts[part];
-      screenPart(parts[part], separator, screening);
+    // One worker reads the next block while the others screen this one.
+    auto screenOne = [&reader, &parts, &texts, separator, &screening](size_t job) {
+      if (job == 0) {
+        reader.readAhead();
+        return;
+      }
+      ScreenPart& part = parts[job - 1];
+      part.text = texts[job - 1];
+      screenPart(part, separator, screening);
     };
-    workers.run(parts.size(), screenOne);
+    workers.run(parts.size() + 1, screenOne);
     for (const ScreenPart& part : parts) {
       if (part.outOfRange && !screening.outOfRange) {
         screening.outOfRange = part.outOfRange;
@@ -341,10 +347,15 @@ MaybeError load(LineReader& reader, const std::string& path, const RunSettings& 
     if (tableIndex - headerLines > static_cast<int64_t>(caseCount)) {
       return Error{"The input file " + path + " changed while it was being read"};
     }
-    auto loadOne = [&parts, separator, &matrixRow, &table](size_t part) {
-      loadPart(parts[part], separator, matrixRow, table.rows);
+    // One worker reads the next block while the others load this one.
+    auto loadOne = [&reader, &parts, separator, &matrixRow, &table](size_t job) {
+      if (job == 0) {
+        reader.readAhead();
+      } else {
+        loadPart(parts[job - 1], separator, matrixRow, table.rows);
+      }
     };
-    workers.run(parts.size(), loadOne);
+    workers.run(parts.size() + 1, loadOne);
     for (const BlockPart& part : parts) {
       if (!part.outOfRange) continue;
       const std::optional<OutOfRangeValue>& earlier = screening.outOfRange;

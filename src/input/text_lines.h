@@ -35,6 +35,10 @@ class LineReader {
   // goes through them anyway, counts them. A file held whole is not read again by rewind()
   // after it either.
   bool nextBlock(std::string_view& block);
+  // Reads what follows the block last given by nextBlock() into a second buffer, for the next
+  // call to give. Touches neither that block nor anything its caller may use, so another thread
+  // can run it while the block is still being worked on; nothing else may run meanwhile.
+  void readAhead();
   // The 1-based number of the line last given by next(), every line counted.
   uint64_t lineNumber() const { return lineNumber_; }
   bool readFailed() const { return readFailed_; }
@@ -42,11 +46,15 @@ class LineReader {
  private:
   bool refill();
   void fillBuffer();
+  size_t readInto(char* data, size_t size);
 
   void dropReadPart();
 
   int descriptor_ = -1;
   std::vector<char, BulkAllocator<char>> buffer_;  // filled by reads only
+  std::vector<char, BulkAllocator<char>> ahead_;   // what readAhead() read, up to aheadEnd_
+  size_t aheadEnd_ = 0;
+  bool aheadReady_ = false;
   size_t begin_ = 0;
   size_t end_ = 0;
   bool endOfFile_ = false;

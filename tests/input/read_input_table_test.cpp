@@ -374,6 +374,37 @@ TEST(ReadInputTable, CappedLastColumns) {
   }
 }
 
+// A table longer than one of the reader's blocks (16 MiB), read on while the last block is screened
+// and loaded: the same counts, values and errors as any other table.
+TEST(ReadInputTable, TablesOfMoreThanOneBlock) {
+  constexpr int rowCount = 400000;
+  const auto table = [](int outOfRangeRow) {
+    std::string text = "# a table of two blocks\nfloor\ta\tb\tc\td\te\tcap\n";
+    text.reserve(size_t{rowCount} * 48);
+    for (int row = 0; row < rowCount; ++row) {
+      const std::string value = std::to_string(row);
+      text += "0\t" + value + ".5\t" + value + "\t1" + value + "\t2" + value + "\t3" + value + "\t";
+      text += row == outOfRangeRow ? "1e39\n" : "15\n";
+    }
+    return text;
+  };
+  ScratchFolder folder;
+  const std::string path = folder.write("table.txt", table(-1));
+  ASSERT_GT(std::filesystem::file_size(path), size_t{1} << 24);
+  const std::string outOfRangePath = folder.write("out_of_range.txt", table(rowCount - 2));
+  for (const unsigned workers : {1u, 3u}) {
+    SCOPED_TRACE(std::to_string(workers) + " workers");
+    const Loaded loaded = load(path, 0, 2, workers);
+    ASSERT_EQ(loaded.error, "");
+    EXPECT_EQ(loaded.summary, summaryText(7, rowCount, {"a", "b", "c", "d", "e"}));
+    ASSERT_EQ(loaded.valueMatrix.size(), 5u);
+    EXPECT_EQ(loaded.valueMatrix[0][rowCount - 1], rowCount - 0.5f);
+    EXPECT_EQ(loaded.valueMatrix[4][rowCount - 1], 3000000.0f + rowCount - 1);
+    EXPECT_EQ(load(outOfRangePath, 0, 2, workers).error, "Value out of range in " + outOfRangePath + ", line " +
+                                                             std::to_string(rowCount + 1) + ", column 7: 1e39");
+  }
+}
+
 TEST(ReadInputTable, LargeValuesThatFitAreNotErrors) {
   ScratchFolder folder;
   const Loaded loaded = load(folder.write("table.txt", "1e39\tb\n3.4e38\t1\n-3.4e38\t1e-400\n"), 0);

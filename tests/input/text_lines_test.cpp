@@ -186,6 +186,35 @@ TEST(LineReader, RewindsForASecondPass) {
   }
 }
 
+// Blocks read ahead while the last one is still in use: the blocks still cover the file in
+// order, the last one stays intact until the next is asked for, and a second pass after a rewind
+// gives the same, lines longer than a block included.
+TEST(LineReader, ReadsAheadInBlocks) {
+  ScratchFolder folder;
+  std::string text;
+  for (int k = 0; k < 60; ++k) text += "line " + std::to_string(k) + (k == 30 ? std::string(300, 'x') : "") + "\n";
+  text += "last";
+  const std::string path = folder.write("table.txt", text);
+  for (const size_t blockBytes : {size_t{1} << 20, size_t{64}}) {
+    SCOPED_TRACE(blockBytes);
+    LineReader reader;
+    ASSERT_TRUE(reader.open(path, blockBytes));
+    for (int pass = 0; pass < 2; ++pass) {
+      std::string blocks;
+      std::string_view block;
+      while (reader.nextBlock(block)) {
+        const std::string copy(block);
+        reader.readAhead();
+        EXPECT_EQ(block, copy);
+        EXPECT_TRUE(block.back() == '\n' || block.ends_with("last"));
+        blocks += block;
+      }
+      EXPECT_EQ(blocks, text) << "pass " << pass;
+      ASSERT_TRUE(reader.rewind());
+    }
+  }
+}
+
 // A file that the buffer holds whole is one snapshot for both passes, even if it changes,
 // whether the first pass read it line by line or in blocks.
 TEST(LineReader, RewindKeepsAFileHeldWhole) {
