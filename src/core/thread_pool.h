@@ -17,10 +17,10 @@ unsigned workerCount(unsigned requested);
 // A fixed team of workers that runs one job at a time. A job is a number of parts; they are
 // handed out in ascending order to whichever worker is free, the calling thread being one of the
 // workers, so a worker that lost its processor to another program takes fewer parts instead of
-// holding the others up. A worker without a job spins for a few microseconds, then sleeps until
-// the next one: a pool costs no processor time between jobs. With one worker every part runs on
-// the calling thread, in order. Which worker runs a part changes no result, as long as each part
-// writes only data of its own.
+// holding the others up. A worker without a job spins for some tens of microseconds, then sleeps
+// until the next one: a pool costs no processor time between the phases of a run. With one
+// worker every part runs on the calling thread, in order. Which worker runs a part changes no
+// result, as long as each part writes only data of its own.
 class ThreadPool {
  public:
   // Starts workerCount(requestedWorkers) - 1 threads.

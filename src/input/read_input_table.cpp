@@ -25,7 +25,7 @@ Error outOfRange(const std::string& path, const OutOfRangeValue& value) {
                std::to_string(value.column + 1) + ": " + value.token};
 }
 
-// The loading pass reads blocks of this size and splits each over the workers.
+// Both passes read blocks of this size and split each over the workers.
 constexpr size_t loadBlockBytes = size_t{16} << 20;
 
 // Parts of a block per worker: a few, so that one that loses its processor to another program
