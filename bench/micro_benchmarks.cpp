@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/run_data.h"
+#include "core/run_data.h"
 #include "input/parse_value.h"
 #include "input/read_input_table.h"
 #include "rank/block_order.h"

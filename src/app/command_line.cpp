@@ -6,21 +6,20 @@
 #include <optional>
 #include <string_view>
 
+#include "input/number_text.h"
+
 namespace velmor {
 namespace {
 
-// The whole text read as a number of type Number, with an optional sign (from_chars takes only
-// the minus; a plus followed by a minus is no number).
+// The whole text read as a number of type Number, with an optional sign.
 template <typename Number>
 std::optional<Number> parseWholeText(std::string_view text) {
-  if (!text.empty() && text.front() == '+') {
-    text.remove_prefix(1);
-    if (!text.empty() && text.front() == '-') return std::nullopt;
-  }
+  const auto [negative, magnitude] = splitSign(text);
+  if (!magnitude.empty() && (magnitude.front() == '+' || magnitude.front() == '-')) return std::nullopt;
   Number value{};
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
+  const auto [end, error] = std::from_chars(magnitude.data(), magnitude.data() + magnitude.size(), value);
+  if (error != std::errc() || end != magnitude.data() + magnitude.size()) return std::nullopt;
+  return negative ? -value : value;
 }
 
 // A whole number in decimal, with an optional sign and any leading zeros.
@@ -66,8 +65,7 @@ constexpr NumberOption numberOptions[] = {
     {"--threads", 0, 4096},  {"--grid-columns", 1, INT32_MAX},
 };
 
-void applyNumber(std::string_view name, int64_t value, CommandLine& commandLine) {
-  RunSettings& settings = commandLine.settings;
+void applyNumber(std::string_view name, int64_t value, SettingNumbers& settings, CommandLine& commandLine) {
   if (name == "--order") settings.order = static_cast<int32_t>(value);
   else if (name == "--direction") settings.direction = static_cast<int32_t>(value);
   else if (name == "--layout") settings.inputLayout = static_cast<int32_t>(value);
@@ -80,6 +78,7 @@ void applyNumber(std::string_view name, int64_t value, CommandLine& commandLine)
 }  // namespace
 
 MaybeError parseCommandLine(const std::vector<std::string>& arguments, CommandLine& commandLine) {
+  SettingNumbers numbers;
   bool optionsEnded = false;
   for (size_t index = 0; index < arguments.size(); ++index) {
     const std::string& argument = arguments[index];
@@ -100,7 +99,7 @@ MaybeError parseCommandLine(const std::vector<std::string>& arguments, CommandLi
       continue;
     }
     if (argument == "--no-rescale") {
-      commandLine.settings.noRescale = 1;
+      numbers.noRescale = 1;
       continue;
     }
 
@@ -125,7 +124,7 @@ MaybeError parseCommandLine(const std::vector<std::string>& arguments, CommandLi
     }
     if (engineOption) {
       if (value != "windows" && value != "sort") return invalidValue(name, value);
-      commandLine.engine = value == "sort" ? Engine::sort : Engine::windows;
+      commandLine.engine = value == "sort" ? RankingEngine::sort : RankingEngine::windows;
       continue;
     }
     if (mapPositionOption) {
@@ -137,22 +136,23 @@ MaybeError parseCommandLine(const std::vector<std::string>& arguments, CommandLi
         (name == "--order" && *number == 0)) {
       return invalidValue(name, value);
     }
-    applyNumber(name, *number, commandLine);
+    applyNumber(name, *number, numbers, commandLine);
     if (name == "--direction") commandLine.directionAsTyped = value;
   }
+  commandLine.settings = decodeSettings(numbers);
+  commandLine.rankMap.valuesAreLevels = commandLine.settings.noRescale;
   return std::nullopt;
 }
 
 MaybeError checkOptionCombinations(const CommandLine& commandLine) {
   const RunSettings& settings = commandLine.settings;
   // Without a strict test identical cases block each other, and the levels then depend on the windows.
-  const bool strict = settings.direction >= 2;
-  if (commandLine.engine == Engine::sort && !strict) {
+  if (commandLine.engine == RankingEngine::sort && !settings.direction.isStrict()) {
     return Error{"Invalid value for option --engine: sort (needs a strict direction: --direction 2 or 3)"};
   }
   // Third-order dominance takes larger values as better: only the weak (0) and strict (2)
   // tests exist for it.
-  if (settings.order == 4 && (settings.direction == 1 || settings.direction == 3)) {
+  if (settings.order.isWeighted() && !settings.direction.largerIsBetter()) {
     return invalidValue("--direction", commandLine.directionAsTyped);
   }
   // A map position only means something on a grid with rows, and needs both its parts.

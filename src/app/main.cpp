@@ -8,16 +8,14 @@
 #include "app/command_line.h"
 #include "app/console.h"
 #include "app/run_paths.h"
+#include "input/group_file.h"
 #include "input/read_input_table.h"
 #include "input/text_lines.h"
 #include "output/link_outputs.h"
 #include "output/output_file.h"
 #include "output/ranked_list.h"
-#include "output/record_rank.h"
-#include "prepare/prepare_values.h"
-#include "prepare/window_size.h"
-#include "rank/fast_ranking.h"
-#include "rank/sort_ranking.h"
+#include "prepare/prepare_rows.h"
+#include "rank/ranking.h"
 
 namespace {
 
@@ -31,10 +29,10 @@ int fail(const Error& error) {
 }
 
 // Both files are opened once before the ranking, so that a wrong path is reported early.
-MaybeError checkLinkFiles(const RunPaths& paths, int32_t inputLayout) {
+MaybeError checkLinkFiles(const RunPaths& paths, InputLayout inputLayout) {
   LineReader reader;
   if (!reader.open(paths.linkFile)) return Error{"Unable to open link file " + paths.linkFile};
-  if (inputLayout == 1) return checkGroupFile(paths.groupFile);
+  if (inputLayout.hasGroupFile()) return checkGroupFile(paths.groupFile);
   return std::nullopt;
 }
 
@@ -43,7 +41,8 @@ void warnAboutUnplacedCases(const CaseVectors& cases, int32_t lastLevel, const R
   for (const int32_t flag : cases.caseFlag) unplaced += flag == 1 ? 1 : 0;
   if (unplaced == 0) return;
   std::cerr << "Warning: " << unplaced << " cases could not be separated and all got the last level " << lastLevel
-            << " (under weak dominance identical cases dominate each other; --direction " << settings.direction + 2
+            << " (under weak dominance identical cases dominate each other; --direction "
+            << settings.direction.strictCounterpart().number
             << " ranks them by strict dominance)" << std::endl;
 }
 
@@ -54,8 +53,7 @@ int run(const std::vector<std::string>& arguments) {
 
   CommandLine commandLine;
   if (MaybeError error = parseCommandLine(arguments, commandLine)) return fail(*error);
-  RunSettings& settings = commandLine.settings;
-  normaliseSettings(settings);
+  const RunSettings& settings = commandLine.settings;
   if (MaybeError error = checkOptionCombinations(commandLine)) return fail(*error);
   if (commandLine.showHelp) {
     printUsage(out);
@@ -80,8 +78,10 @@ int run(const std::vector<std::string>& arguments) {
   InputTable table;
   if (MaybeError error = readInputTable(paths.inputFile, settings, out, table)) return fail(*error);
   prepareRows(table.rows, settings.order, settings.transform);
+  orientRows(table.rows, settings.direction);
   CaseVectors cases = makeCaseVectors(table.caseCount);
-  deriveWindowSize(settings.windowSize, table.caseCount);
+  const RankingSettings ranking =
+      rankingSettings(settings, table.caseCount, commandLine.engine, commandLine.threadCount);
 
   if (MaybeError error = checkLinkFiles(paths, settings.inputLayout)) return fail(*error);
   out << std::endl << "Loading link data from " << paths.linkFile << std::endl;
@@ -89,20 +89,13 @@ int run(const std::vector<std::string>& arguments) {
   if (MaybeError error = createRankedList(rankedList, paths.outputPrefix)) return fail(*error);
 
   out << "Ranking data by " << orderLabel(settings.order) << std::endl;
-  orientRows(table.rows, settings.direction);
-  const FastRankingSettings ranking{settings.windowSize, settings.noRescale, settings.direction >= 2,
-                                    commandLine.threadCount,
-                                    settings.order == 4 ? tsdProgressTexts : dominanceProgressTexts};
-  const int32_t lastLevel = commandLine.engine == Engine::sort
-                                ? rankBySorting(cases, table.rows, settings.noRescale, out)
-                                : rankFast(cases, table.rows, ranking, out);
+  const int32_t lastLevel = rankCases(cases, table.rows, ranking, out);
   warnAboutUnplacedCases(cases, lastLevel, settings);
   table = {};  // the prepared values are not needed past the ranking
 
   if (MaybeError error = writeRankedList(rankedList, cases)) return fail(*error);
-  if (settings.noRescale == 0) out << std::endl << "Rescaling the final rank values to [0;1]..." << std::endl;
+  if (!settings.noRescale) out << std::endl << "Rescaling the final rank values to [0;1]..." << std::endl;
 
-  commandLine.rankMap.valuesAreLevels = settings.noRescale != 0;
   if (MaybeError error = linkOutputs(settings.inputLayout, std::move(cases.caseRank01), paths.outputPrefix,
                                      paths.linkFile, paths.groupFile, commandLine.rankMap, out)) {
     return fail(*error);

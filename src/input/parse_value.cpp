@@ -2,18 +2,16 @@
 
 #include <charconv>
 #include <cstdint>
-#include <optional>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
-#include "app/single_precision.h"
-#include "input/text_lines.h"
+#include "core/single_precision.h"
+#include "input/number_text.h"
 
 namespace velmor {
 namespace {
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Powers of ten that a double holds exactly.
 constexpr double exactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
@@ -48,14 +46,7 @@ std::optional<double> parsePlainDecimal(std::string_view number) {
 }  // namespace
 
 float parseValue(std::string_view token) {
-  size_t position = 0;
-  while (position < token.size() && isWhiteSpace(token[position])) ++position;
-  bool negative = false;
-  if (position < token.size() && (token[position] == '+' || token[position] == '-')) {
-    negative = token[position] == '-';
-    ++position;
-  }
-  const std::string_view number = token.substr(position);
+  const auto [negative, number] = splitFieldSign(token);
   const bool startsNumber = !number.empty() && (isDigit(number[0]) ||
                                                 (number[0] == '.' && number.size() > 1 && isDigit(number[1])));
   if (!startsNumber) return 0.0f;

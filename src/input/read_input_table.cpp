@@ -9,7 +9,7 @@
 #include <omp.h>
 #endif
 
-#include "app/memory.h"
+#include "core/memory.h"
 #include "input/parse_value.h"
 #include "input/table_scanner.h"
 #include "input/text_lines.h"
@@ -100,12 +100,12 @@ void loadPart(BlockPart& part, char separator, const std::vector<int32_t>& matri
   });
 }
 
-int64_t caseIndexOf(const TableLine& line, int32_t inputLayout) {
-  return layoutHasHeader(inputLayout) ? line.index - 1 : line.index;
+int64_t caseIndexOf(const TableLine& line, InputLayout inputLayout) {
+  return inputLayout.hasHeader() ? line.index - 1 : line.index;
 }
 
 // The first pass over an open table.
-MaybeError screen(TableScanner& scanner, const std::string& path, int32_t inputLayout, TableScreening& screening) {
+MaybeError screen(TableScanner& scanner, const std::string& path, InputLayout inputLayout, TableScreening& screening) {
   std::vector<std::string_view> tokens;
   TableLine line;
   int64_t dataRows = 0;
@@ -133,7 +133,8 @@ MaybeError screen(TableScanner& scanner, const std::string& path, int32_t inputL
       return Error{"Too many cases in the input file " + path + " (at most " + std::to_string(countLimit) + ")"};
     }
     if (constantSoFar == 0) continue;
-    if (!(inputLayout == 1 && line.index == 0)) splitTokens(line.text, scanner.separator, tokens, tokensNeeded);
+    // Without a header, table line 0 was split above, in full.
+    if (inputLayout.hasHeader() || line.index != 0) splitTokens(line.text, scanner.separator, tokens, tokensNeeded);
     const size_t usable = std::min(tokens.size(), columnCount);
     for (size_t column = 0; column < usable; ++column) {
       if (caseIndex > 0 && screening.keepFlags[column] != 0) continue;
@@ -165,7 +166,7 @@ MaybeError load(LineReader& reader, const std::string& path, const RunSettings& 
                 const TableScreening& screening, InputTable& table) {
   const auto caseCount = static_cast<size_t>(screening.caseCount);
   const auto variableCount = static_cast<size_t>(screening.variableCount);
-  const uint64_t needed = caseRowsBytes(caseCount, variableCount, settings.order == 4);
+  const uint64_t needed = caseRowsBytes(caseCount, variableCount, settings.order.isWeighted());
   const uint64_t available = physicalMemoryBytes();
   MaybeError tooLarge = Error{"Not enough memory for the table of " + path + ": " + std::to_string(variableCount) +
                               " variables * " + std::to_string(caseCount) + " cases need " +
@@ -175,7 +176,7 @@ MaybeError load(LineReader& reader, const std::string& path, const RunSettings& 
   try {
     // Every row is written whole by the loading below, zeros included, by the worker that
     // parses it.
-    shapeUnfilledCaseRows(table.rows, caseCount, variableCount, settings.order == 4);
+    shapeUnfilledCaseRows(table.rows, caseCount, variableCount, settings.order.isWeighted());
   } catch (const std::exception&) {  // bad_alloc, or length_error beyond what a vector can hold
     table.rows = {};
     return tooLarge;
@@ -194,8 +195,8 @@ MaybeError load(LineReader& reader, const std::string& path, const RunSettings& 
     return std::nullopt;
   }
 
-  const char separator = layoutSeparator(settings.inputLayout);
-  const int64_t headerLines = layoutHasHeader(settings.inputLayout) ? 1 : 0;
+  const char separator = settings.inputLayout.separator();
+  const int64_t headerLines = settings.inputLayout.hasHeader() ? 1 : 0;
   std::vector<BlockPart> parts(static_cast<size_t>(partCount()));
   std::string_view block;
   uint64_t fileLine = 1;
@@ -236,7 +237,7 @@ MaybeError load(LineReader& reader, const std::string& path, const RunSettings& 
 
 }  // namespace
 
-MaybeError screenVariables(const std::string& path, int32_t inputLayout, TableScreening& screening) {
+MaybeError screenVariables(const std::string& path, InputLayout inputLayout, TableScreening& screening) {
   TableScanner scanner;
   if (!openTable(scanner, path, inputLayout, loadBlockBytes)) return cannotOpen(path);
   return screen(scanner, path, inputLayout, screening);

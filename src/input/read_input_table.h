@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/error.h"
-#include "app/run_data.h"
-#include "app/run_settings.h"
+#include "core/error.h"
+#include "core/run_data.h"
+#include "core/run_settings.h"
 
 namespace velmor {
 
@@ -41,7 +41,7 @@ struct InputTable {
 };
 
 // First pass: names, counts and which columns vary. Reads the whole file once.
-MaybeError screenVariables(const std::string& path, int32_t inputLayout, TableScreening& screening);
+MaybeError screenVariables(const std::string& path, InputLayout inputLayout, TableScreening& screening);
 
 // Second pass: shapes the rows once and stores the values of the kept columns; a cell the row
 // holds no token for stays 0. Reports the first value out of range in the file, counting the

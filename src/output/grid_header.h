@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/error.h"
+#include "core/error.h"
 #include "output/rank_map_settings.h"
 
 namespace velmor {

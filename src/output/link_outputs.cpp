@@ -1,14 +1,14 @@
 #include "output/link_outputs.h"
 
+#include "input/link_file.h"
 #include "output/grid_header.h"
-#include "output/link_file.h"
 #include "output/rank_files.h"
 #include "output/rank_map_png.h"
 #include "output/record_rank.h"
 
 namespace velmor {
 
-MaybeError linkOutputs(int32_t inputLayout, std::vector<float> caseRank01, const std::string& outputPrefix,
+MaybeError linkOutputs(InputLayout inputLayout, std::vector<float> caseRank01, const std::string& outputPrefix,
                        const std::string& linkFile, const std::string& groupFile,
                        const RankMapSettings& rankMap, std::ostream& out) {
   out << std::endl << "Linking the outputs... " << std::endl;

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/error.h"
+#include "core/error.h"
+#include "core/run_settings.h"
 #include "output/rank_map_settings.h"
 
 namespace velmor {
@@ -15,7 +16,7 @@ namespace velmor {
 // made before either output file is created. Takes the rank values by value: move them in.
 // With rankMap.gridColumns set, the grid must divide into rows of that many columns (checked
 // before any file is created), and the raster header and the map picture are written as well.
-MaybeError linkOutputs(int32_t inputLayout, std::vector<float> caseRank01, const std::string& outputPrefix,
+MaybeError linkOutputs(InputLayout inputLayout, std::vector<float> caseRank01, const std::string& outputPrefix,
                        const std::string& linkFile, const std::string& groupFile,
                        const RankMapSettings& rankMap, std::ostream& out);
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/error.h"
+#include "core/error.h"
 #include "output/rank_map_settings.h"
 
 namespace velmor {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "app/error.h"
+#include "core/error.h"
 
 namespace velmor {
 

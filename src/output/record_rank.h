@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/error.h"
+#include "core/error.h"
+#include "core/run_settings.h"
 
 namespace velmor {
 
@@ -14,10 +15,7 @@ namespace velmor {
 // records each case stands for, and an identifier no case lists gets 0. Layout 1 prints the
 // number of groups. Takes the rank values by value so that a caller done with them can move
 // them in instead of copying.
-MaybeError buildRecordRank(int32_t inputLayout, std::vector<float> caseRank01, const std::string& groupFile,
+MaybeError buildRecordRank(InputLayout inputLayout, std::vector<float> caseRank01, const std::string& groupFile,
                            std::ostream& out, std::vector<float>& recordRank);
-
-// Fails with the group file's message when it cannot be opened.
-MaybeError checkGroupFile(const std::string& groupFile);
 
 }  // namespace velmor

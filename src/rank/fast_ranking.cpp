@@ -1,17 +1,14 @@
 #include "rank/fast_ranking.h"
 
 #include <algorithm>
-#include <cmath>
 #include <vector>
 
 #ifdef _OPENMP
 #include <omp.h>
 #endif
 
-#include "rank/block_order.h"
-#include "rank/dominance_kernel.h"
 #include "rank/final_ranks.h"
-#include "rank/row_sums.h"
+#include "rank/progress.h"
 
 namespace velmor {
 namespace {
@@ -29,10 +26,10 @@ struct Engine {
   const CaseRows& rows;
   size_t blockCount;
   DominanceKernel dominatesRow;
-  std::vector<uint32_t> blockOrder{};
+  const std::vector<uint32_t>& blockOrder;
   int threadCount;
-  std::vector<double> sums{};        // each row's sum in one fixed order; a dominator's is never smaller
-  bool sumsUsable = false;           // only while every sum is finite
+  const std::vector<double>& sums;
+  bool sumsUsable;
   std::vector<KnownDominators> known;
   std::vector<uint32_t> memberStamp;  // the stamp of the last set the case was put in
   const std::vector<int32_t>& caseFlag;  // 1 for the cases of the pool
@@ -194,23 +191,20 @@ void removePlaced(std::vector<int32_t>& pool, const std::vector<int32_t>& placed
 
 }  // namespace
 
-void orientRows(CaseRows& rows, int32_t direction) {
-  if (direction != 1 && direction != 3) return;
-  for (float& value : rows.data) value = -value;
-}
-
-int32_t rankFast(CaseVectors& cases, const CaseRows& rows, const FastRankingSettings& settings, std::ostream& out) {
-  const size_t count = rows.caseCount;
-  Engine engine{.rows = rows,
-                .blockCount = rows.stride / rowAlignment,
-                .dominatesRow = settings.strict ? strictDominanceKernel() : weakDominanceKernel(),
+int32_t rankFast(CaseVectors& cases, const ComparedRows& compared, const RankingSettings& settings,
+                 std::ostream& out) {
+  const size_t count = compared.rows.caseCount;
+  Engine engine{.rows = compared.rows,
+                .blockCount = compared.blockCount,
+                .dominatesRow = compared.dominates,
+                .blockOrder = compared.blockOrder,
                 .threadCount = workerCount(settings.threadCount),
+                .sums = compared.sums,
+                .sumsUsable = compared.sumsUsable,
                 .known = std::vector<KnownDominators>(count),
                 .memberStamp = std::vector<uint32_t>(count, 0),
                 .caseFlag = cases.caseFlag};
-  engine.sums = rowSums(rows);
-  engine.sumsUsable = std::all_of(engine.sums.begin(), engine.sums.end(), [](double sum) { return std::isfinite(sum); });
-  engine.blockOrder = rejectingBlocksFirst(rows, engine.sums);
+  const ProgressTexts& texts = progressTexts(settings.order);
 
   std::vector<int32_t> pool(count);
   for (size_t u = 0; u < count; ++u) {
@@ -248,7 +242,7 @@ int32_t rankFast(CaseVectors& cases, const CaseRows& rows, const FastRankingSett
     remaining -= static_cast<uint32_t>(assignedInSweep);
     if (assignedInSweep == 0) break;
     counts.placed = assignedInSweep;
-    printProgressLine(out, settings.texts, level,
+    printProgressLine(out, texts, level,
                       100.0 - static_cast<double>(remaining) * 100.0 / static_cast<double>(count), counts);
     pacer.pace(out);
     assignedInSweep = 0;
@@ -257,7 +251,7 @@ int32_t rankFast(CaseVectors& cases, const CaseRows& rows, const FastRankingSett
 
   assignFinalRanks(cases, level, settings.noRescale);
   counts.placed = assignedInSweep;
-  printFinalProgressLine(out, settings.texts, level, counts);
+  printFinalProgressLine(out, texts, level, counts);
   return level;
 }
 

@@ -8,7 +8,6 @@
 #include "rank/dominance_kernel.h"
 #include "rank/final_ranks.h"
 #include "rank/progress.h"
-#include "rank/row_sums.h"
 
 namespace velmor {
 namespace {
@@ -55,19 +54,20 @@ std::vector<size_t> sampledPositions(const CaseRows& rows) {
 
 }  // namespace
 
-int32_t rankBySorting(CaseVectors& cases, const CaseRows& rows, int32_t noRescale, std::ostream& out) {
+int32_t rankBySorting(CaseVectors& cases, const ComparedRows& compared, bool noRescale, std::ostream& out) {
+  const CaseRows& rows = compared.rows;
   const size_t count = rows.caseCount;
   for (size_t u = 0; u < count; ++u) {
     cases.caseNo[u] = static_cast<int32_t>(u);
     cases.caseFlag[u] = 0;
   }
-  const DominanceKernel dominates = strictDominanceKernel();
+  const DominanceKernel dominates = compared.dominates;
   const DominanceKernel atLeast = weakDominanceKernel();
-  const size_t blockCount = rows.stride / rowAlignment;
+  const size_t blockCount = compared.blockCount;
   const std::vector<size_t> sampled = sampledPositions(rows);
   const std::vector<uint32_t> sampleOrder = naturalBlockOrder(sampleBlocks);
-  const std::vector<double> sums = rowSums(rows);
-  const std::vector<uint32_t> blockOrder = rejectingBlocksFirst(rows, sums);
+  const std::vector<double>& sums = compared.sums;
+  const std::vector<uint32_t>& blockOrder = compared.blockOrder;
   std::vector<SortLevel> levels;
 
   // A dominator is at least as large on the sampled values too: the levels keep those side by

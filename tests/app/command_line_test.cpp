@@ -1,4 +1,4 @@
-// The command line: options and paths, their errors, and the normalisation that follows them.
+// The command line: options and paths, their errors, and the decoding of the settings.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,15 +7,15 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "app/run_settings.h"
+#include "core/run_settings.h"
 
 namespace velmor {
 namespace {
 
 using Arguments = std::vector<std::string>;
 
-// What the driver knows once the options are read: the settings normalised and the
-// combinations checked, or the first error.
+// What the driver knows once the options are read: the settings decoded and the combinations
+// checked, or the first error.
 struct Outcome {
   std::string error;
   CommandLine commandLine;
@@ -27,29 +27,27 @@ Outcome readOptions(const Arguments& arguments) {
     outcome.error = error->message;
     return outcome;
   }
-  normaliseSettings(outcome.commandLine.settings);
   if (MaybeError error = checkOptionCombinations(outcome.commandLine)) outcome.error = error->message;
   return outcome;
 }
 
+SettingNumbers makeNumbers(int32_t order, int32_t direction, int32_t noRescale, int32_t inputLayout,
+                           int32_t transform, uint32_t windowSize) {
+  return SettingNumbers{order, direction, noRescale, inputLayout, transform, windowSize};
+}
+
 RunSettings makeSettings(int32_t order, int32_t direction, int32_t noRescale, int32_t inputLayout, int32_t transform,
                          uint32_t windowSize) {
-  RunSettings settings;
-  settings.order = order;
-  settings.direction = direction;
-  settings.noRescale = noRescale;
-  settings.inputLayout = inputLayout;
-  settings.transform = transform;
-  settings.windowSize = windowSize;
-  return settings;
+  return RunSettings{Order{order},         Direction{direction}, noRescale != 0,
+                     InputLayout{inputLayout}, Transform{transform}, windowSize};
 }
 
 const RunSettings builtIn = makeSettings(2, 0, 0, 0, 0, 0);
 
 std::string describe(const RunSettings& s) {
-  return "order " + std::to_string(s.order) + ", direction " + std::to_string(s.direction) + ", noRescale " +
-         std::to_string(s.noRescale) + ", layout " + std::to_string(s.inputLayout) + ", transform " +
-         std::to_string(s.transform) + ", window " + std::to_string(s.windowSize);
+  return "order " + std::to_string(s.order.number) + ", direction " + std::to_string(s.direction.number) +
+         ", noRescale " + std::to_string(s.noRescale) + ", layout " + std::to_string(s.inputLayout.number) +
+         ", transform " + std::to_string(s.transform.number) + ", window " + std::to_string(s.windowSize);
 }
 
 std::string joined(const Arguments& arguments) {
@@ -71,7 +69,7 @@ struct AcceptedCase {
   const char* name;
   Arguments arguments;
   Arguments paths;
-  RunSettings settings;  // after normalisation
+  RunSettings settings;  // decoded
   unsigned threadCount = 0;
   bool showHelp = false;
   bool showVersion = false;
@@ -189,36 +187,34 @@ TEST(CommandLine, RejectedArguments) {
 
 struct NormaliseCase {
   const char* name;
-  RunSettings before;
+  SettingNumbers before;
   RunSettings after;
 };
 
-TEST(CommandLine, NormaliseSettings) {
+TEST(CommandLine, DecodeSettingsNormalises) {
   constexpr int32_t smallest = std::numeric_limits<int32_t>::min();
   constexpr int32_t largest = std::numeric_limits<int32_t>::max();
   const NormaliseCase cases[] = {
-      {"built-in values stay", builtIn, builtIn},
-      {"order 1..4 and direction 0..3 stay", makeSettings(4, 3, 0, 1, 3, 7), makeSettings(4, 3, 0, 1, 3, 7)},
-      {"order -1", makeSettings(-1, 0, 0, 0, 0, 0), makeSettings(1, 0, 1, 0, 0, 0)},
-      {"order -2", makeSettings(-2, 0, 0, 0, 0, 0), makeSettings(2, 0, 1, 0, 0, 0)},
-      {"order -3", makeSettings(-3, 0, 0, 0, 0, 0), makeSettings(3, 0, 1, 0, 0, 0)},
-      {"order -4", makeSettings(-4, 0, 0, 0, 0, 0), makeSettings(4, 0, 1, 0, 0, 0)},
-      {"order -5 switches rescaling off, then falls back to 2", makeSettings(-5, 0, 0, 0, 0, 0),
+      {"built-in values stay", SettingNumbers{}, builtIn},
+      {"order 1..4 and direction 0..3 stay", makeNumbers(4, 3, 0, 1, 3, 7), makeSettings(4, 3, 0, 1, 3, 7)},
+      {"order -1", makeNumbers(-1, 0, 0, 0, 0, 0), makeSettings(1, 0, 1, 0, 0, 0)},
+      {"order -2", makeNumbers(-2, 0, 0, 0, 0, 0), makeSettings(2, 0, 1, 0, 0, 0)},
+      {"order -3", makeNumbers(-3, 0, 0, 0, 0, 0), makeSettings(3, 0, 1, 0, 0, 0)},
+      {"order -4", makeNumbers(-4, 0, 0, 0, 0, 0), makeSettings(4, 0, 1, 0, 0, 0)},
+      {"order -5 switches rescaling off, then falls back to 2", makeNumbers(-5, 0, 0, 0, 0, 0),
        makeSettings(2, 0, 1, 0, 0, 0)},
-      {"smallest order", makeSettings(smallest, 0, 0, 0, 0, 0), makeSettings(2, 0, 1, 0, 0, 0)},
-      {"order 0", makeSettings(0, 0, 0, 0, 0, 0), builtIn},
-      {"order 5", makeSettings(5, 0, 0, 0, 0, 0), builtIn},
-      {"largest order", makeSettings(largest, 0, 0, 0, 0, 0), builtIn},
-      {"direction -1", makeSettings(2, -1, 0, 0, 0, 0), builtIn},
-      {"direction 4", makeSettings(2, 4, 0, 0, 0, 0), builtIn},
-      {"smallest direction", makeSettings(2, smallest, 0, 0, 0, 0), builtIn},
-      {"noRescale already set stays", makeSettings(3, 1, 1, 2, 0, 0), makeSettings(3, 1, 1, 2, 0, 0)},
+      {"smallest order", makeNumbers(smallest, 0, 0, 0, 0, 0), makeSettings(2, 0, 1, 0, 0, 0)},
+      {"order 0", makeNumbers(0, 0, 0, 0, 0, 0), builtIn},
+      {"order 5", makeNumbers(5, 0, 0, 0, 0, 0), builtIn},
+      {"largest order", makeNumbers(largest, 0, 0, 0, 0, 0), builtIn},
+      {"direction -1", makeNumbers(2, -1, 0, 0, 0, 0), builtIn},
+      {"direction 4", makeNumbers(2, 4, 0, 0, 0, 0), builtIn},
+      {"smallest direction", makeNumbers(2, smallest, 0, 0, 0, 0), builtIn},
+      {"noRescale already set stays", makeNumbers(3, 1, 1, 2, 0, 0), makeSettings(3, 1, 1, 2, 0, 0)},
   };
   for (const NormaliseCase& c : cases) {
     SCOPED_TRACE(c.name);
-    RunSettings settings = c.before;
-    normaliseSettings(settings);
-    EXPECT_EQ(describe(settings), describe(c.after));
+    EXPECT_EQ(describe(decodeSettings(c.before)), describe(c.after));
   }
 }
 

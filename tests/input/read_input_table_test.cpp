@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "input/read_input_table.h"
+#include "reference/value_matrices.h"
 #include "support/scratch_folder.h"
 
 namespace velmor {
@@ -39,15 +40,15 @@ struct Loaded {
 // Runs the input phase on the file, and the first pass once more on its own to see its working data.
 Loaded load(const std::string& path, int32_t inputLayout, int32_t order = 2) {
   RunSettings settings;
-  settings.inputLayout = inputLayout;
-  settings.order = order;
+  settings.inputLayout.number = inputLayout;
+  settings.order.number = order;
   Loaded loaded;
   std::ostringstream out;
   if (MaybeError error = readInputTable(path, settings, out, loaded.table)) loaded.error = error->message;
   loaded.summary = out.str();
   toValueMatrices(loaded.table.rows, loaded.valueMatrix, loaded.weightedMatrix);
   if (loaded.error.empty()) {
-    if (MaybeError error = screenVariables(path, inputLayout, loaded.screening)) loaded.error = error->message;
+    if (MaybeError error = screenVariables(path, settings.inputLayout, loaded.screening)) loaded.error = error->message;
   }
   return loaded;
 }
@@ -156,7 +157,7 @@ TEST(ReadInputTable, FirstPassWorkingData) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TableScreening screening;
-    ASSERT_FALSE(screenVariables(folder.write("table.txt", c.bytes), c.inputLayout, screening));
+    ASSERT_FALSE(screenVariables(folder.write("table.txt", c.bytes), InputLayout{c.inputLayout}, screening));
     EXPECT_EQ(screening.referenceValues, c.referenceValues);
     EXPECT_EQ(screening.keepFlags, c.keepFlags);
   }
@@ -294,7 +295,7 @@ TEST(ReadInputTable, SecondOpeningFails) {
   ScratchFolder folder;
   const std::string path = folder.write("table.txt", "a\tb\n1\t2\n3\t2\n");
   TableScreening screening;
-  ASSERT_FALSE(screenVariables(path, 0, screening));
+  ASSERT_FALSE(screenVariables(path, InputLayout{0}, screening));
   ASSERT_EQ(screening.variableCount, 1);
   std::filesystem::remove(path);
   RunSettings settings;

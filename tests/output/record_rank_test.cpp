@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "input/group_file.h"
 #include "output/record_rank.h"
 #include "support/scratch_folder.h"
 
@@ -19,7 +20,7 @@ TEST(BuildRecordRank, CopiesTheCaseValuesInLayouts0And2) {
     std::ostringstream console;
     std::vector<float> recordRank;
     // The group file is not read in these layouts, even when one is named.
-    ASSERT_FALSE(buildRecordRank(layout, threeCases, "/nonexistent/groups.txt", console, recordRank));
+    ASSERT_FALSE(buildRecordRank(InputLayout{layout}, threeCases, "/nonexistent/groups.txt", console, recordRank));
     EXPECT_EQ(recordRank, threeCases) << "layout " << layout;
     EXPECT_EQ(console.str(), "") << "layout " << layout;
   }
@@ -54,7 +55,7 @@ TEST(BuildRecordRank, ExpandsTheGroupsInLayout1) {
     const std::string path = folder.write("groups.txt", groupCase.content);
     std::ostringstream console;
     std::vector<float> recordRank;
-    const MaybeError error = buildRecordRank(1, threeCases, path, console, recordRank);
+    const MaybeError error = buildRecordRank(InputLayout{1}, threeCases, path, console, recordRank);
     ASSERT_FALSE(error) << groupCase.name << ": " << error->message;
     EXPECT_EQ(recordRank, groupCase.recordRank) << groupCase.name;
     EXPECT_EQ(console.str(), "\n3\n") << groupCase.name;  // an empty line, then the number of groups
@@ -79,7 +80,7 @@ TEST(BuildRecordRank, ReportsTheFirstProblemOfTheGroupFile) {
     const std::string path = folder.write("groups.txt", failure.content);
     std::ostringstream console;
     std::vector<float> recordRank;
-    const MaybeError error = buildRecordRank(1, threeCases, path, console, recordRank);
+    const MaybeError error = buildRecordRank(InputLayout{1}, threeCases, path, console, recordRank);
     std::string expected = failure.message;
     expected.replace(expected.find("{path}"), 6, path);
     ASSERT_TRUE(error) << failure.name;
@@ -92,7 +93,7 @@ TEST(BuildRecordRank, ReportsAGroupFileThatCannotBeOpened) {
   for (const std::string& path : {folder.missing("absent.txt"), folder.path().string()}) {
     std::ostringstream console;
     std::vector<float> recordRank;
-    const MaybeError error = buildRecordRank(1, threeCases, path, console, recordRank);
+    const MaybeError error = buildRecordRank(InputLayout{1}, threeCases, path, console, recordRank);
     ASSERT_TRUE(error) << path;
     EXPECT_EQ(error->message, "Unable to open group file " + path);
     EXPECT_EQ(console.str(), "") << "nothing is printed before the group file has been read";

@@ -1,4 +1,4 @@
-#include "prepare/prepare_values.h"
+#include "reference/prepare_values.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +40,7 @@ TEST_P(PrepareValuesTable, GivesExactValues) {
   const PreparationCase& entry = GetParam();
   ValueMatrix values = entry.values;
   ValueMatrix weighted = weightedShape(values, entry.order);
-  prepareValues(values, weighted, caseCountOf(values), entry.order, entry.transform);
+  prepareValues(values, weighted, caseCountOf(values), Order{entry.order}, Transform{entry.transform});
   EXPECT_EQ(values, entry.expectedValues);
   EXPECT_EQ(weighted, entry.expectedWeighted);
 }
@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PrepareValues, NegatedValuesAreNeverPositive) {
   ValueMatrix values{{-3, 1, 0.5f}, {2, -1, 8}};
   ValueMatrix weighted;
-  prepareValues(values, weighted, 3, 1, 1);
+  prepareValues(values, weighted, 3, Order{1}, Transform{1});
   for (const std::vector<float>& row : values) {
     for (const float value : row) EXPECT_LE(value, 0.0f);
   }
@@ -88,7 +88,7 @@ TEST(PrepareValues, NoiseLeavesValuesAboveAQuarterUnchanged) {
   for (const int32_t transform : {2, 3}) {
     ValueMatrix values{large};
     ValueMatrix weighted;
-    prepareValues(values, weighted, static_cast<int32_t>(large.size()), 1, transform);
+    prepareValues(values, weighted, static_cast<int32_t>(large.size()), Order{1}, Transform{transform});
     for (size_t c = 0; c < large.size(); ++c) {
       const float expected = transform == 3 ? -large[c] : large[c];
       EXPECT_EQ(values[0][c], expected) << "transform " << transform << ", value " << large[c];
@@ -100,7 +100,7 @@ TEST(PrepareValues, NoiseMovesSmallValuesUpByAtMostOneHundredMillionth) {
   const std::vector<float> small{0.0f, 1.0e-9f, 1.0e-6f, 0.001f};
   ValueMatrix values{small, small};
   ValueMatrix weighted;
-  prepareValues(values, weighted, static_cast<int32_t>(small.size()), 1, 2);
+  prepareValues(values, weighted, static_cast<int32_t>(small.size()), Order{1}, Transform{2});
   for (size_t m = 0; m < values.size(); ++m) {
     for (size_t c = 0; c < small.size(); ++c) {
       const float result = values[m][c];
@@ -119,7 +119,7 @@ TEST(PrepareValues, NoVariableChangesNothing) {
     for (int32_t transform = 0; transform <= 3; ++transform) {
       ValueMatrix values;
       ValueMatrix weighted;
-      prepareValues(values, weighted, 5, order, transform);
+      prepareValues(values, weighted, 5, Order{order}, Transform{transform});
       EXPECT_TRUE(values.empty()) << "order " << order << ", transform " << transform;
       EXPECT_TRUE(weighted.empty()) << "order " << order << ", transform " << transform;
     }
@@ -130,7 +130,7 @@ TEST(PrepareValues, OrdersOneToThreeLeaveTheWeightedMatrixEmpty) {
   for (int32_t order = 1; order <= 3; ++order) {
     ValueMatrix values = twoCases;
     ValueMatrix weighted;
-    prepareValues(values, weighted, 2, order, 0);
+    prepareValues(values, weighted, 2, Order{order}, Transform{0});
     EXPECT_TRUE(weighted.empty()) << "order " << order;
   }
 }

@@ -1,25 +1,20 @@
-#include "output/link_file.h"
+#include "input/link_file.h"
 
 #include <algorithm>
 #include <limits>
 
-#include "app/memory.h"
+#include "core/memory.h"
+#include "input/number_text.h"
 #include "input/text_lines.h"
 
 namespace velmor {
 
 int32_t parseInteger(std::string_view field) {
-  size_t position = 0;
-  while (position < field.size() && isWhiteSpace(field[position])) ++position;
-  bool negative = false;
-  if (position < field.size() && (field[position] == '+' || field[position] == '-')) {
-    negative = field[position] == '-';
-    ++position;
-  }
+  const auto [negative, digits] = splitFieldSign(field);
   int64_t magnitude = 0;
   constexpr int64_t bound = int64_t{std::numeric_limits<int32_t>::max()} + 1;
-  for (; position < field.size() && field[position] >= '0' && field[position] <= '9'; ++position) {
-    magnitude = std::min(magnitude * 10 + (field[position] - '0'), bound);
+  for (size_t position = 0; position < digits.size() && isDigit(digits[position]); ++position) {
+    magnitude = std::min(magnitude * 10 + (digits[position] - '0'), bound);
   }
   const int64_t value = negative ? -magnitude : magnitude;
   return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),

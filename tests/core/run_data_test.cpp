@@ -1,4 +1,4 @@
-#include "app/run_data.h"
+#include "core/run_data.h"
 
 #include <gtest/gtest.h>
 
@@ -26,21 +26,6 @@ TEST(CaseRows, RowsArePaddedToWholeBlocks) {
 TEST(CaseRows, ByteCountSaturatesInsteadOfOverflowing) {
   EXPECT_EQ(caseRowsBytes(SIZE_MAX / 2, 99, false), UINT64_MAX);
   EXPECT_EQ(caseRowsBytes(2'147'483'647, 99, true), uint64_t{2'147'483'647} * 200 * 4);
-}
-
-TEST(CaseRows, ConvertsToAndFromTheVariableMajorMatrices) {
-  const ValueMatrix values = {{1, 2, 3}, {4, 5, 6}};
-  const ValueMatrix weighted = {{7, 8, 9}, {10, 11, 12}};
-  const CaseRows rows = toCaseRows(values, weighted, 3);
-  EXPECT_EQ(rows.row(1)[0], 2);
-  EXPECT_EQ(rows.row(1)[1], 5);
-  EXPECT_EQ(rows.row(1)[2], 8);
-  EXPECT_EQ(rows.row(1)[3], 11);
-  ValueMatrix valuesBack;
-  ValueMatrix weightedBack;
-  toValueMatrices(rows, valuesBack, weightedBack);
-  EXPECT_EQ(valuesBack, values);
-  EXPECT_EQ(weightedBack, weighted);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/error.h"
+#include "core/error.h"
 
 namespace velmor {
 

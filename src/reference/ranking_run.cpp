@@ -1,8 +1,8 @@
-#include "rank/ranking_run.h"
+#include "reference/ranking_run.h"
 
 #include "rank/final_ranks.h"
 #include "rank/progress.h"
-#include "rank/work_set.h"
+#include "reference/work_set.h"
 
 namespace velmor {
 namespace {
@@ -40,7 +40,7 @@ void filterWindows(const Set& source, Set& window, Set& target, uint32_t windowS
 // front assignment.
 template <typename Set, typename GatherCase, typename AssignFront>
 int32_t runSweeps(CaseVectors& cases, SweepSets<Set>& sets, int32_t caseCount, uint32_t windowSize,
-                  int32_t noRescale, const ProgressTexts& texts, GatherCase gatherCase, AssignFront assign,
+                  bool noRescale, const ProgressTexts& texts, GatherCase gatherCase, AssignFront assign,
                   std::ostream& out) {
   const auto count = static_cast<size_t>(caseCount);
   for (size_t u = 0; u < count; ++u) {
@@ -101,7 +101,7 @@ int32_t runSweeps(CaseVectors& cases, SweepSets<Set>& sets, int32_t caseCount, u
 }  // namespace
 
 int32_t rankByDominance(CaseVectors& cases, const ValueMatrix& valueMatrix, int32_t variableCount,
-                        int32_t caseCount, uint32_t windowSize, int32_t noRescale, int32_t direction,
+                        int32_t caseCount, uint32_t windowSize, bool noRescale, Direction direction,
                         std::ostream& out) {
   SweepSets<WorkSet> sets;
   shapeSet(sets.pool, static_cast<size_t>(variableCount), static_cast<size_t>(caseCount));
@@ -116,7 +116,7 @@ int32_t rankByDominance(CaseVectors& cases, const ValueMatrix& valueMatrix, int3
 }
 
 int32_t rankByTsd(CaseVectors& cases, const ValueMatrix& valueMatrix, const ValueMatrix& weightedMatrix,
-                  int32_t variableCount, int32_t caseCount, uint32_t windowSize, int32_t noRescale, TsdTest test,
+                  int32_t variableCount, int32_t caseCount, uint32_t windowSize, bool noRescale, TsdTest test,
                   std::ostream& out) {
   SweepSets<WeightedWorkSet> sets;
   shapeSet(sets.pool, static_cast<size_t>(variableCount), static_cast<size_t>(caseCount));
@@ -130,6 +130,19 @@ int32_t rankByTsd(CaseVectors& cases, const ValueMatrix& valueMatrix, const Valu
         appendCase(pool, u, valueMatrix, weightedMatrix);
       },
       [test](const int32_t& level, WeightedWorkSet& set) { assignFrontTsd(level, set, test); }, out);
+}
+
+int32_t rankByReference(CaseVectors& cases, const ValueMatrix& valueMatrix, const ValueMatrix& weightedMatrix,
+                        const RankingSettings& settings, std::ostream& out) {
+  const auto variableCount = static_cast<int32_t>(valueMatrix.size());
+  const auto caseCount = static_cast<int32_t>(cases.caseNo.size());
+  if (settings.order.isWeighted()) {
+    const TsdTest test = settings.direction.isStrict() ? TsdTest::strict : TsdTest::weak;
+    return rankByTsd(cases, valueMatrix, weightedMatrix, variableCount, caseCount, settings.windowSize,
+                     settings.noRescale, test, out);
+  }
+  return rankByDominance(cases, valueMatrix, variableCount, caseCount, settings.windowSize, settings.noRescale,
+                         settings.direction, out);
 }
 
 }  // namespace velmor

@@ -1,4 +1,4 @@
-#include "rank/dominance.h"
+#include "reference/dominance.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "rank/work_set.h"
+#include "reference/work_set.h"
 
 namespace velmor {
 namespace {
@@ -78,7 +78,7 @@ class DominatesTable : public testing::TestWithParam<PairCase> {};
 TEST_P(DominatesTable, DecidesPair) {
   const PairCase& entry = GetParam();
   const WorkSet set = makeSet({entry.dominator, entry.other});
-  EXPECT_EQ(dominates(set, 0, 1, entry.direction), entry.expected);
+  EXPECT_EQ(dominates(set, 0, 1, Direction{entry.direction}), entry.expected);
 }
 
 const float justAboveOne = std::nextafter(1.0f, 2.0f);
@@ -211,7 +211,7 @@ TEST_P(AssignFrontTable, GivesLevelToUndominated) {
   const FrontCase& entry = GetParam();
   WorkSet set = makeSet(entry.entries);
   const WorkSet before = set;
-  assignFront(L, set, entry.direction);
+  assignFront(L, set, Direction{entry.direction});
   EXPECT_EQ(set.rank, entry.expectedRanks);
   EXPECT_EQ(set.flag, std::vector<int32_t>(entry.entries.size(), 0));
   EXPECT_EQ(set.caseNo, before.caseNo);
@@ -292,7 +292,7 @@ TEST(AssignFront, EmptySetIsLeftUnchanged) {
   for (int32_t direction = 0; direction <= 3; ++direction) {
     WorkSet set;
     set.values.assign(2, {});
-    assignFront(L, set, direction);
+    assignFront(L, set, Direction{direction});
     EXPECT_TRUE(set.rank.empty() && set.flag.empty() && set.caseNo.empty()) << directionName(direction);
     EXPECT_EQ(set.values, ValueMatrix(2)) << directionName(direction);
   }
@@ -311,7 +311,7 @@ TEST(AssignFront, EmptySetIsLeftUnchanged) {
 TEST(AssignFront, SingleEntryGetsLevelWithoutReadingValues) {
   for (int32_t direction = 0; direction <= 3; ++direction) {
     WorkSet set{{0}, {1}, {7}, ValueMatrix(3)};
-    assignFront(L, set, direction);
+    assignFront(L, set, Direction{direction});
     EXPECT_EQ(set.rank, std::vector<int32_t>{L}) << directionName(direction);
     EXPECT_EQ(set.flag, std::vector<int32_t>{0}) << directionName(direction);
     EXPECT_EQ(set.caseNo, std::vector<int32_t>{7}) << directionName(direction);
@@ -340,7 +340,7 @@ class CandidateRules : public testing::TestWithParam<CandidateCase> {};
 TEST_P(CandidateRules, AssignFront) {
   const CandidateCase& entry = GetParam();
   WorkSet set{entry.ranks, entry.flags, std::vector<int32_t>(entry.ranks.size(), 0), ValueMatrix{entry.values}};
-  assignFront(L, set, 0);
+  assignFront(L, set, Direction{0});
   EXPECT_EQ(set.rank, entry.expectedRanks);
   EXPECT_EQ(set.flag, entry.expectedFlags);
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "output/link_file.h"
+#include "input/link_file.h"
 #include "support/scratch_folder.h"
 
 namespace velmor {

@@ -1,4 +1,4 @@
-#include "app/bulk_allocator.h"
+#include "core/bulk_allocator.h"
 
 #include <sys/mman.h>
 

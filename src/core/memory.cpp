@@ -1,4 +1,4 @@
-#include "app/memory.h"
+#include "core/memory.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "rank/dominance.h"
+#include "reference/dominance.h"
 
 namespace velmor {
 namespace {
@@ -27,10 +27,10 @@ void assignFrontWith(const int32_t& level, Set& set, Dominates dominatesEntry) {
 
 }  // namespace
 
-bool dominates(const WorkSet& set, size_t j, size_t i, int32_t direction) {
+bool dominates(const WorkSet& set, size_t j, size_t i, Direction direction) {
   const size_t variableCount = set.values.size();
   if (variableCount == 0) return false;
-  const bool largerBetter = direction == 0 || direction == 2;
+  const bool largerBetter = direction.largerIsBetter();
   bool strictlyBetter = false;
   for (size_t m = 0; m < variableCount; ++m) {
     const float x = set.values[m][j];
@@ -38,7 +38,7 @@ bool dominates(const WorkSet& set, size_t j, size_t i, int32_t direction) {
     if (largerBetter ? x < y : x > y) return false;
     strictlyBetter = strictlyBetter || (largerBetter ? x > y : x < y);
   }
-  return direction < 2 || strictlyBetter;
+  return !direction.isStrict() || strictlyBetter;
 }
 
 bool dominatesTsd(const WeightedWorkSet& set, size_t j, size_t i, TsdTest test) {
@@ -57,7 +57,7 @@ bool dominatesTsd(const WeightedWorkSet& set, size_t j, size_t i, TsdTest test) 
   return test == TsdTest::weak || strictlyBetter;
 }
 
-void assignFront(const int32_t& level, WorkSet& set, int32_t direction) {
+void assignFront(const int32_t& level, WorkSet& set, Direction direction) {
   assignFrontWith(level, set, [direction](const WorkSet& s, size_t j, size_t i) { return dominates(s, j, i, direction); });
 }
 

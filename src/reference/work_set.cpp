@@ -1,4 +1,4 @@
-#include "rank/work_set.h"
+#include "reference/work_set.h"
 
 namespace velmor {
 namespace {

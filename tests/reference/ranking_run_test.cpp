@@ -1,4 +1,4 @@
-#include "rank/ranking_run.h"
+#include "reference/ranking_run.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "rank/dominance.h"
+#include "reference/dominance.h"
 
 namespace velmor {
 namespace {
@@ -80,7 +80,7 @@ struct RunResult {
 
 // Runs the engine on case vectors that hold leftovers, which the run must reset.
 RunResult runEngine(const Engine& engine, const ValueMatrix& values, const ValueMatrix& weighted, int32_t caseCount,
-                    uint32_t windowSize, int32_t noRescale) {
+                    uint32_t windowSize, bool noRescale) {
   RunResult result{0, makeCaseVectors(caseCount), {}};
   result.cases.caseRank.assign(static_cast<size_t>(caseCount), 9);
   result.cases.caseFlag.assign(static_cast<size_t>(caseCount), 0);
@@ -92,8 +92,8 @@ RunResult runEngine(const Engine& engine, const ValueMatrix& values, const Value
       engine.thirdOrder
           ? rankByTsd(result.cases, values, weighted, variableCount, caseCount, windowSize, noRescale, engine.test,
                       out)
-          : rankByDominance(result.cases, values, variableCount, caseCount, windowSize, noRescale, engine.direction,
-                            out);
+          : rankByDominance(result.cases, values, variableCount, caseCount, windowSize, noRescale,
+                            Direction{engine.direction}, out);
   result.console = out.str();
   return result;
 }
@@ -243,9 +243,9 @@ TEST(RankingRun, ProgressLineLeavesFixedOneDecimalNotation) {
     std::ostringstream out;
     const ValueMatrix values{{1, 2}};
     if (engine.thirdOrder) {
-      rankByTsd(cases, values, values, 1, 2, 300, 0, engine.test, out);
+      rankByTsd(cases, values, values, 1, 2, 300, false, engine.test, out);
     } else {
-      rankByDominance(cases, values, 1, 2, 300, 0, engine.direction, out);
+      rankByDominance(cases, values, 1, 2, 300, false, Direction{engine.direction}, out);
     }
     EXPECT_TRUE((out.flags() & std::ios::floatfield) == std::ios::fixed) << engine.name;
     EXPECT_EQ(out.precision(), 1) << engine.name;
@@ -258,9 +258,9 @@ TEST(RankingRun, WithoutProgressLineNotationIsUntouched) {
     std::ostringstream out;
     const ValueMatrix values{{5, 5}};  // the only sweep places nothing
     if (engine.thirdOrder) {
-      rankByTsd(cases, values, values, 1, 2, 300, 0, engine.test, out);
+      rankByTsd(cases, values, values, 1, 2, 300, false, engine.test, out);
     } else {
-      rankByDominance(cases, values, 1, 2, 300, 0, engine.direction, out);
+      rankByDominance(cases, values, 1, 2, 300, false, Direction{engine.direction}, out);
     }
     EXPECT_EQ(out.flags() & std::ios::floatfield, std::ios::fmtflags{}) << engine.name;
     EXPECT_EQ(out.precision(), 6) << engine.name;

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/run_data.h"
+#include "reference/value_matrices.h"
 
 namespace velmor {
 

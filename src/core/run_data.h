@@ -4,12 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/bulk_allocator.h"
+#include "core/bulk_allocator.h"
 
 namespace velmor {
-
-// [variable][case] single-precision values: row k is the k-th kept column of the input table.
-using ValueMatrix = std::vector<std::vector<float>>;
 
 // Case-major values, as the input phase loads them and the fast engine compares them: case c's
 // row starts at c * stride and holds its variableCount values, then (order 4) its
@@ -37,10 +34,6 @@ void shapeCaseRows(CaseRows& rows, size_t caseCount, size_t variableCount, bool 
 // Shapes the rows without writing them: the caller fills every value of every row, padding
 // included.
 void shapeUnfilledCaseRows(CaseRows& rows, size_t caseCount, size_t variableCount, bool weighted);
-
-// Conversions between the two layouts, for the reference engine and its comparisons.
-CaseRows toCaseRows(const ValueMatrix& valueMatrix, const ValueMatrix& weightedMatrix, size_t caseCount);
-void toValueMatrices(const CaseRows& rows, ValueMatrix& valueMatrix, ValueMatrix& weightedMatrix);
 
 // The per-case results of a ranking run, all in case order (position u is case u).
 struct CaseVectors {
