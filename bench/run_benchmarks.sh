@@ -7,7 +7,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 largest=${1:-1000000}
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" test
 build=$("$root/scripts/build.sh" bench)
 data="$root/build/bench-data"
 mkdir -p "$data"
