@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "input/number_text.h"
+#include "output/georeference.h"
 
 namespace velmor {
 namespace {
@@ -32,8 +33,19 @@ std::optional<double> parseDecimal(std::string_view text) {
   return value;
 }
 
-// Reads the value of --cell-size (a number above 0) or --origin (two numbers "X,Y").
-bool applyMapPosition(std::string_view name, std::string_view value, RankMapSettings& rankMap) {
+// Reads the value of --cell-size (a number above 0), --origin (two numbers "X,Y"), --like (a
+// path) or --crs (a coordinate system GDAL understands).
+bool applyMapOption(std::string_view name, std::string_view value, RankMapSettings& rankMap) {
+  if (name == "--like") {
+    rankMap.likeRaster = value;
+    return !value.empty();
+  }
+  if (name == "--crs") {
+    const std::optional<std::string> wkt = coordinateSystemWkt(value);
+    if (!wkt) return false;
+    rankMap.coordinateSystem = *wkt;
+    return true;
+  }
   if (name == "--cell-size") {
     const std::optional<double> size = parseDecimal(value);
     if (!size || *size <= 0) return false;
@@ -110,9 +122,9 @@ MaybeError parseCommandLine(const std::vector<std::string>& arguments, CommandLi
     for (const NumberOption& candidate : numberOptions) {
       if (candidate.name == name) option = &candidate;
     }
-    const bool mapPositionOption = name == "--cell-size" || name == "--origin";
+    const bool mapOption = name == "--cell-size" || name == "--origin" || name == "--like" || name == "--crs";
     const bool engineOption = name == "--engine";
-    if (option == nullptr && !mapPositionOption && !engineOption) return Error{"Unknown option: " + argument};
+    if (option == nullptr && !mapOption && !engineOption) return Error{"Unknown option: " + argument};
 
     std::string_view value;
     if (equals != std::string_view::npos) {
@@ -127,8 +139,8 @@ MaybeError parseCommandLine(const std::vector<std::string>& arguments, CommandLi
       commandLine.engine = value == "sort" ? RankingEngine::sort : RankingEngine::windows;
       continue;
     }
-    if (mapPositionOption) {
-      if (!applyMapPosition(name, value, commandLine.rankMap)) return invalidValue(name, value);
+    if (mapOption) {
+      if (!applyMapOption(name, value, commandLine.rankMap)) return invalidValue(name, value);
       continue;
     }
     const std::optional<int64_t> number = parseWholeNumber(value);
@@ -141,6 +153,8 @@ MaybeError parseCommandLine(const std::vector<std::string>& arguments, CommandLi
   }
   commandLine.settings = decodeSettings(numbers);
   commandLine.rankMap.valuesAreLevels = commandLine.settings.noRescale;
+  commandLine.rankMap.order = commandLine.settings.order;
+  commandLine.rankMap.direction = commandLine.settings.direction;
   return std::nullopt;
 }
 
@@ -157,6 +171,14 @@ MaybeError checkOptionCombinations(const CommandLine& commandLine) {
   }
   // A map position only means something on a grid with rows, and needs both its parts.
   const RankMapSettings& rankMap = commandLine.rankMap;
+  // A template raster gives the grid's shape, place and coordinate system all at once.
+  if (!rankMap.likeRaster.empty()) {
+    if (rankMap.gridColumns != 0) return Error{"Option --grid-columns cannot be combined with --like"};
+    if (rankMap.cellSize) return Error{"Option --cell-size cannot be combined with --like"};
+    if (rankMap.origin) return Error{"Option --origin cannot be combined with --like"};
+    if (!rankMap.coordinateSystem.empty()) return Error{"Option --crs cannot be combined with --like"};
+  }
+  if (!rankMap.coordinateSystem.empty() && rankMap.gridColumns == 0) return Error{"Option --crs needs --grid-columns"};
   if (rankMap.cellSize && rankMap.gridColumns == 0) return Error{"Option --cell-size needs --grid-columns"};
   if (rankMap.origin && rankMap.gridColumns == 0) return Error{"Option --origin needs --grid-columns"};
   if (rankMap.cellSize && !rankMap.origin) return Error{"Option --cell-size needs --origin"};
@@ -183,9 +205,15 @@ const char* optionHelpText() {
          "                  shows the levels found and the share of cases placed\n"
          "  --grid-columns N\n"
          "                  the grid has N columns, row 0 on top; also write the raster\n"
-         "                  header OutputPrefix + rank.hdr and the map OutputPrefix + rank.png\n"
+         "                  header OutputPrefix + rank.hdr, the map OutputPrefix + rank.png\n"
+         "                  and the GeoTIFF OutputPrefix + rank.tif\n"
          "  --cell-size D   with --origin: the width and height of a cell in map units\n"
          "  --origin X,Y    with --cell-size: the map position of the grid's upper-left corner\n"
+         "  --crs TEXT      with --grid-columns: the grid's coordinate system (EPSG:32633,\n"
+         "                  WKT or PROJ text)\n"
+         "  --like RASTER   lay the grid out like RASTER (any raster GDAL opens): its\n"
+         "                  columns, rows, map position and coordinate system; the link\n"
+         "                  file must describe exactly its cells. In place of --grid-columns\n"
          "  --help          show this text\n"
          "  --version       show the version\n";
 }

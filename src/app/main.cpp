@@ -13,6 +13,7 @@
 #include "input/text_lines.h"
 #include "output/link_outputs.h"
 #include "output/output_file.h"
+#include "output/rank_map_settings.h"
 #include "output/ranked_list.h"
 #include "prepare/prepare_rows.h"
 #include "rank/ranking.h"
@@ -33,6 +34,15 @@ MaybeError checkLinkFiles(const RunPaths& paths, InputLayout inputLayout) {
   LineReader reader;
   if (!reader.open(paths.linkFile)) return Error{"Unable to open link file " + paths.linkFile};
   if (inputLayout.hasGroupFile()) return checkGroupFile(paths.groupFile);
+  return std::nullopt;
+}
+
+// With --like, the grid takes the template raster's shape, place and coordinate system.
+MaybeError readTemplate(RankMapSettings& rankMap) {
+  if (rankMap.likeRaster.empty()) return std::nullopt;
+  TemplateRaster raster;
+  if (MaybeError error = readTemplateRaster(rankMap.likeRaster, raster)) return error;
+  takeTemplateRaster(rankMap, raster);
   return std::nullopt;
 }
 
@@ -75,6 +85,7 @@ int run(const std::vector<std::string>& arguments) {
   printTimestamp(out, "\t");
   out << std::endl;
 
+  if (MaybeError error = readTemplate(commandLine.rankMap)) return fail(*error);
   InputTable table;
   if (MaybeError error = readInputTable(paths.inputFile, settings, out, table)) return fail(*error);
   prepareRows(table.rows, settings.order, settings.transform);

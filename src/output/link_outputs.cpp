@@ -3,6 +3,7 @@
 #include "input/link_file.h"
 #include "output/grid_header.h"
 #include "output/rank_files.h"
+#include "output/rank_geotiff.h"
 #include "output/rank_map_png.h"
 #include "output/record_rank.h"
 
@@ -20,7 +21,7 @@ MaybeError linkOutputs(InputLayout inputLayout, std::vector<float> caseRank01, c
   if (MaybeError error = readLinkFile(linkFile, recordRank.size(), link)) return error;
   const bool drawsMap = rankMap.gridColumns > 0;
   if (drawsMap) {
-    if (MaybeError error = checkGridColumns(link.gridSize, rankMap.gridColumns)) return error;
+    if (MaybeError error = checkGridShape(link.gridSize, rankMap, linkFile)) return error;
   }
 
   std::vector<float> rankGrid(static_cast<size_t>(link.gridSize), noDataValue);
@@ -32,7 +33,8 @@ MaybeError linkOutputs(InputLayout inputLayout, std::vector<float> caseRank01, c
   if (MaybeError error = writeGridHeader(gridRowCount(link.gridSize, rankMap.gridColumns), rankMap, outputPrefix)) {
     return error;
   }
-  return writeRankMapPng(rankGrid, rankMap, outputPrefix);
+  if (MaybeError error = writeRankMapPng(rankGrid, rankMap, outputPrefix)) return error;
+  return writeRankGeoTiff(rankGrid, rankMap, outputPrefix);
 }
 
 }  // namespace velmor
