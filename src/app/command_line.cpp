@@ -102,6 +102,10 @@ MaybeError parseCommandLine(const std::vector<std::string>& arguments, CommandLi
       numbers.noRescale = 1;
       continue;
     }
+    if (argument == "--quiet") {
+      commandLine.quiet = true;
+      continue;
+    }
 
     const std::string_view text = argument;
     const size_t equals = text.find('=');
@@ -112,7 +116,10 @@ MaybeError parseCommandLine(const std::vector<std::string>& arguments, CommandLi
     }
     const bool mapPositionOption = name == "--cell-size" || name == "--origin";
     const bool engineOption = name == "--engine";
-    if (option == nullptr && !mapPositionOption && !engineOption) return Error{"Unknown option: " + argument};
+    const bool reportOption = name == "--report";
+    if (option == nullptr && !mapPositionOption && !engineOption && !reportOption) {
+      return Error{"Unknown option: " + argument};
+    }
 
     std::string_view value;
     if (equals != std::string_view::npos) {
@@ -125,6 +132,11 @@ MaybeError parseCommandLine(const std::vector<std::string>& arguments, CommandLi
     if (engineOption) {
       if (value != "windows" && value != "sort") return invalidValue(name, value);
       commandLine.engine = value == "sort" ? RankingEngine::sort : RankingEngine::windows;
+      continue;
+    }
+    if (reportOption) {
+      if (value.empty()) return invalidValue(name, value);
+      commandLine.reportFile = value;
       continue;
     }
     if (mapPositionOption) {
@@ -186,6 +198,9 @@ const char* optionHelpText() {
          "                  header OutputPrefix + rank.hdr and the map OutputPrefix + rank.png\n"
          "  --cell-size D   with --origin: the width and height of a cell in map units\n"
          "  --origin X,Y    with --cell-size: the map position of the grid's upper-left corner\n"
+         "  --quiet         no progress line (for logs and scripts); all else as without it\n"
+         "  --report FILE   also write a record of the run to FILE in JSON: settings, input\n"
+         "                  sizes and SHA-256, counts, warnings, time of each phase\n"
          "  --help          show this text\n"
          "  --version       show the version\n";
 }
