@@ -3,12 +3,22 @@
 #include <cmath>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 #include "app/version.h"
+#include "input/file_digest.h"
 
 namespace velmor {
 namespace {
 
-using Json = nlohmann::ordered_json;
+using Json = nlohmann::ordered_json;  // keeps the keys in the order written
+
+// The size and SHA-256 of a file the run read, under the path it was given.
+struct InputFileRecord {
+  std::string role;  // "input", "link" or "group"
+  std::string path;
+  FileDigest digest;
+};
 
 double secondsBetween(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
   const double seconds = std::chrono::duration<double>(to - from).count();
@@ -72,6 +82,21 @@ Json secondsJson(const PhaseTimes& times) {
   return seconds;
 }
 
+Json runReportJson(const CommandLine& commandLine, const RankingSettings& ranking, const RunPaths& paths,
+                   const std::vector<InputFileRecord>& inputFiles, const std::vector<std::string>& warningsGiven,
+                   const RunRecord& record) {
+  Json report;
+  report["program"] = "velmor";
+  report["version"] = programVersion;
+  report["commandLine"] = record.commandLine;
+  report["settings"] = settingsJson(commandLine, ranking);
+  report["files"] = filesJson(paths, inputFiles);
+  report["counts"] = countsJson(record);
+  report["warnings"] = warningsGiven;
+  report["seconds"] = secondsJson(record.times);
+  return report;
+}
+
 }  // namespace
 
 void endPhase(PhaseTimes& times, std::string phase) {
@@ -95,21 +120,6 @@ LevelCounts countLevels(const CaseVectors& cases, int32_t lastLevel) {
     counts.casesUnseparated += cases.caseFlag[c] == 1 ? 1 : 0;
   }
   return counts;
-}
-
-Json runReportJson(const CommandLine& commandLine, const RankingSettings& ranking, const RunPaths& paths,
-                   const std::vector<InputFileRecord>& inputFiles, const std::vector<std::string>& warningsGiven,
-                   const RunRecord& record) {
-  Json report;
-  report["program"] = "velmor";
-  report["version"] = programVersion;
-  report["commandLine"] = record.commandLine;
-  report["settings"] = settingsJson(commandLine, ranking);
-  report["files"] = filesJson(paths, inputFiles);
-  report["counts"] = countsJson(record);
-  report["warnings"] = warningsGiven;
-  report["seconds"] = secondsJson(record.times);
-  return report;
 }
 
 MaybeError createRunReport(OutputFile& file, const std::string& name) {

@@ -6,13 +6,10 @@
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "app/command_line.h"
 #include "app/run_paths.h"
 #include "core/error.h"
 #include "core/run_data.h"
-#include "input/file_digest.h"
 #include "input/read_input_table.h"
 #include "output/link_outputs.h"
 #include "output/output_file.h"
@@ -37,6 +34,7 @@ struct TableCounts {
   int64_t cases = 0;
 };
 
+// The counts of the table as the input phase read it.
 TableCounts countTable(const InputTable& table);
 
 // How the ranking spread the cases over its levels.
@@ -57,27 +55,15 @@ struct RunRecord {
   PhaseTimes times;
 };
 
-// The size and SHA-256 of a file the run read, under the path it was given.
-struct InputFileRecord {
-  std::string role;  // "input", "link" or "group"
-  std::string path;
-  FileDigest digest;
-};
-
-// The report as JSON: the version, the command line, every setting as the run used it, the
-// input files (path, size, SHA-256; the group file null outside layout 1), the counts, the
-// warnings given and the seconds of each phase with their total. Reads no file.
-nlohmann::ordered_json runReportJson(const CommandLine& commandLine, const RankingSettings& ranking,
-                                     const RunPaths& paths, const std::vector<InputFileRecord>& inputFiles,
-                                     const std::vector<std::string>& warningsGiven, const RunRecord& record);
-
 // Creates the report file under a temporary name before the run does its work, so that a path
 // that cannot be written fails early; gives "Unable to create report file " and the name.
 MaybeError createRunReport(OutputFile& file, const std::string& name);
 
 // Hashes the input files (one more read of each, timed as the phase "hashing"), then writes the
 // report to the file and closes it under its temporary name; the caller commits it with the
-// result files.
+// result files. The report holds the version, the command line, every setting as the run used
+// it, the input files (path, size, SHA-256; the group file null outside layout 1), the counts,
+// the warnings given and the seconds of each phase with their total.
 MaybeError writeRunReport(OutputFile& file, const CommandLine& commandLine, const RankingSettings& ranking,
                           const RunPaths& paths, const std::vector<std::string>& warningsGiven, RunRecord& record);
 

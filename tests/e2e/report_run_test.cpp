@@ -135,7 +135,7 @@ void expectReportMatchesRun(const Json& report, const std::vector<std::string>& 
   EXPECT_NEAR(seconds["total"].get<double>(), sum, 1e-5);
 }
 
-class RunReport : public ::testing::Test {
+class ReportRun : public ::testing::Test {
  protected:
   ProcessResult run(const std::vector<std::string>& arguments) {
     return velmor::testing::runVelmor(arguments, folder.path());
@@ -144,7 +144,7 @@ class RunReport : public ::testing::Test {
   ScratchFolder folder;
 };
 
-TEST_F(RunReport, AWeakRunOnAGridRecordsItsSettingsFilesCountsAndWarnings) {
+TEST_F(ReportRun, AWeakRunOnAGridRecordsItsSettingsFilesCountsAndWarnings) {
   const std::vector<std::string> arguments = {"--report",        "report.json",
                                               "--grid-columns",  "10",
                                               "--cell-size",     "1000",
@@ -182,7 +182,7 @@ TEST_F(RunReport, AWeakRunOnAGridRecordsItsSettingsFilesCountsAndWarnings) {
   EXPECT_EQ(report["files"]["outputPrefix"], "run_");
 }
 
-TEST_F(RunReport, TheSortingEngineRecordsItsOwnSettings) {
+TEST_F(ReportRun, TheSortingEngineRecordsItsOwnSettings) {
   const std::vector<std::string> arguments = {"--order=-4",  "--direction", "2",       "--engine",
                                               "sort",        "--window",    "40",      "--quiet",
                                               "--report=r.json", (examples / "yields.txt").string(), "run_",
@@ -207,7 +207,7 @@ TEST_F(RunReport, TheSortingEngineRecordsItsOwnSettings) {
   EXPECT_EQ(settings["quiet"], true);
 }
 
-TEST_F(RunReport, AGroupFileIsHashedToo) {
+TEST_F(ReportRun, AGroupFileIsHashedToo) {
   const std::vector<std::string> arguments = {"--layout", "1", "--report", "r.json",
                                               (groupFixture / "table.csv").string(), "run_",
                                               (groupFixture / "link.txt").string(),
@@ -223,7 +223,7 @@ TEST_F(RunReport, AGroupFileIsHashedToo) {
 }
 
 // Paths are bytes: one that is not UTF-8 is written with U+FFFD in its place.
-TEST_F(RunReport, APathThatIsNotUtf8IsStillWritten) {
+TEST_F(ReportRun, APathThatIsNotUtf8IsStillWritten) {
   const std::string prefix = "run\xff_";
   const ProcessResult result = run({"--report", "r.json", (examples / "yields.txt").string(), prefix,
                                     (examples / "links.txt").string()});
@@ -234,7 +234,7 @@ TEST_F(RunReport, APathThatIsNotUtf8IsStillWritten) {
   EXPECT_EQ(report["commandLine"][4], "run\xEF\xBF\xBD_");
 }
 
-TEST_F(RunReport, AFailedRunLeavesTheEarlierReport) {
+TEST_F(ReportRun, AFailedRunLeavesTheEarlierReport) {
   const std::vector<std::string> good = {"--report", "r.json", (examples / "yields.txt").string(), "run_",
                                          (examples / "links.txt").string()};
   ASSERT_EQ(run(good).exitCode, 0);
@@ -249,7 +249,7 @@ TEST_F(RunReport, AFailedRunLeavesTheEarlierReport) {
   }
 }
 
-TEST_F(RunReport, AReportThatCannotBeCreatedStopsTheRunBeforeTheRanking) {
+TEST_F(ReportRun, AReportThatCannotBeCreatedStopsTheRunBeforeTheRanking) {
   const ProcessResult result = run({"--report", "missing/r.json", (examples / "yields.txt").string(), "run_",
                                     (examples / "links.txt").string()});
   EXPECT_EQ(result.exitCode, 8);
