@@ -4,8 +4,9 @@
 #   scripts/setup.sh test   also the tests, the benchmarks and the fuzz targets (default)
 set -euo pipefail
 
-# Building and running velmor (OpenMP comes with g++; GDAL writes the GeoTIFF, libgd gives the legend its font).
-run_packages=(cmake g++ make pkg-config libpng-dev libgdal-dev libgd-dev)
+# Building and running velmor (OpenMP comes with g++; GDAL writes the GeoTIFF, libgd gives the legend its font;
+# nlohmann-json and OpenSSL write the run report).
+run_packages=(cmake g++ make pkg-config libpng-dev libgdal-dev libgd-dev nlohmann-json3-dev libssl-dev)
 # The tests (GoogleTest, GDAL's tools), the benchmarks and the fuzz targets (clang, libFuzzer).
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev gdal-bin clang libclang-rt-14-dev llvm)
 

@@ -114,6 +114,10 @@ MaybeError parseCommandLine(const std::vector<std::string>& arguments, CommandLi
       numbers.noRescale = 1;
       continue;
     }
+    if (argument == "--quiet") {
+      commandLine.quiet = true;
+      continue;
+    }
 
     const std::string_view text = argument;
     const size_t equals = text.find('=');
@@ -124,7 +128,10 @@ MaybeError parseCommandLine(const std::vector<std::string>& arguments, CommandLi
     }
     const bool mapOption = name == "--cell-size" || name == "--origin" || name == "--like" || name == "--crs";
     const bool engineOption = name == "--engine";
-    if (option == nullptr && !mapOption && !engineOption) return Error{"Unknown option: " + argument};
+    const bool reportOption = name == "--report";
+    if (option == nullptr && !mapOption && !engineOption && !reportOption) {
+      return Error{"Unknown option: " + argument};
+    }
 
     std::string_view value;
     if (equals != std::string_view::npos) {
@@ -137,6 +144,11 @@ MaybeError parseCommandLine(const std::vector<std::string>& arguments, CommandLi
     if (engineOption) {
       if (value != "windows" && value != "sort") return invalidValue(name, value);
       commandLine.engine = value == "sort" ? RankingEngine::sort : RankingEngine::windows;
+      continue;
+    }
+    if (reportOption) {
+      if (value.empty()) return invalidValue(name, value);
+      commandLine.reportFile = value;
       continue;
     }
     if (mapOption) {
@@ -214,6 +226,9 @@ const char* optionHelpText() {
          "  --like RASTER   lay the grid out like RASTER (any raster GDAL opens): its\n"
          "                  columns, rows, map position and coordinate system; the link\n"
          "                  file must describe exactly its cells. In place of --grid-columns\n"
+         "  --quiet         no progress line (for logs and scripts); all else as without it\n"
+         "  --report FILE   also write a record of the run to FILE in JSON: settings, input\n"
+         "                  sizes and SHA-256, counts, warnings, time of each phase\n"
          "  --help          show this text\n"
          "  --version       show the version\n";
 }

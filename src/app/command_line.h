@@ -18,6 +18,8 @@ struct CommandLine {
   unsigned threadCount = 0;      // 0: one worker per core
   RankingEngine engine = RankingEngine::windows;
   RankMapSettings rankMap;       // --grid-columns, --cell-size, --origin; values are levels with --no-rescale
+  bool quiet = false;            // --quiet: no progress lines
+  std::string reportFile;        // --report: where the run report goes; empty for none
   bool showHelp = false;
   bool showVersion = false;
 };

@@ -8,6 +8,8 @@
 #include "app/command_line.h"
 #include "app/console.h"
 #include "app/run_paths.h"
+#include "app/run_report.h"
+#include "app/version.h"
 #include "input/group_file.h"
 #include "input/read_input_table.h"
 #include "input/text_lines.h"
@@ -46,20 +48,28 @@ MaybeError readTemplate(RankMapSettings& rankMap) {
   return std::nullopt;
 }
 
-void warnAboutUnplacedCases(const CaseVectors& cases, int32_t lastLevel, const RunSettings& settings) {
-  size_t unplaced = 0;
-  for (const int32_t flag : cases.caseFlag) unplaced += flag == 1 ? 1 : 0;
+void warnAboutUnplacedCases(int64_t unplaced, int32_t lastLevel, const RunSettings& settings,
+                            std::vector<std::string>& warnings) {
   if (unplaced == 0) return;
-  std::cerr << "Warning: " << unplaced << " cases could not be separated and all got the last level " << lastLevel
-            << " (under weak dominance identical cases dominate each other; --direction "
-            << settings.direction.strictCounterpart().number
-            << " ranks them by strict dominance)" << std::endl;
+  warnings.push_back("Warning: " + std::to_string(unplaced) +
+                     " cases could not be separated and all got the last level " + std::to_string(lastLevel) +
+                     " (under weak dominance identical cases dominate each other; --direction " +
+                     std::to_string(settings.direction.strictCounterpart().number) +
+                     " ranks them by strict dominance)");
 }
 
-int run(const std::vector<std::string>& arguments) {
+// Prints a phase's warnings on the error stream and keeps them, in order, with the run's others.
+void giveWarnings(const std::vector<std::string>& warnings, std::vector<std::string>& warningsGiven) {
+  for (const std::string& warning : warnings) {
+    std::cerr << warning << std::endl;
+    warningsGiven.push_back(warning);
+  }
+}
+
+int run(const std::string& program, const std::vector<std::string>& arguments) {
   std::ostream& out = std::cout;
   removeTemporaryFilesOnSignals();
-  out << "Velmor 1.0 - SSD Ranking Utility" << std::endl;
+  out << "Velmor " << programVersion << " - SSD Ranking Utility" << std::endl;
 
   CommandLine commandLine;
   if (MaybeError error = parseCommandLine(arguments, commandLine)) return fail(*error);
@@ -85,34 +95,55 @@ int run(const std::vector<std::string>& arguments) {
   printTimestamp(out, "\t");
   out << std::endl;
 
+  RunRecord record;  // what the run report tells, gathered phase by phase
+  record.commandLine = {program};
+  record.commandLine.insert(record.commandLine.end(), arguments.begin(), arguments.end());
+  std::vector<std::string> warningsGiven;
   if (MaybeError error = readTemplate(commandLine.rankMap)) return fail(*error);
   InputTable table;
   if (MaybeError error = readInputTable(paths.inputFile, settings, out, table)) return fail(*error);
+  record.table = countTable(table);
+  endPhase(record.times, "input");
   prepareRows(table.rows, settings.order, settings.transform);
   orientRows(table.rows, settings.direction);
   CaseVectors cases = makeCaseVectors(table.caseCount);
-  const RankingSettings ranking =
-      rankingSettings(settings, table.caseCount, commandLine.engine, commandLine.threadCount);
+  RankingSettings ranking = rankingSettings(settings, table.caseCount, commandLine.engine, commandLine.threadCount);
+  ranking.quiet = commandLine.quiet;
 
   if (MaybeError error = checkLinkFiles(paths, settings.inputLayout)) return fail(*error);
   out << std::endl << "Loading link data from " << paths.linkFile << std::endl;
   OutputFile rankedList;
   if (MaybeError error = createRankedList(rankedList, paths.outputPrefix)) return fail(*error);
+  OutputFile report;
+  if (!commandLine.reportFile.empty()) {
+    if (MaybeError error = createRunReport(report, commandLine.reportFile)) return fail(*error);
+  }
+  endPhase(record.times, "prepare");
 
   out << "Ranking data by " << orderLabel(settings.order) << std::endl;
   const int32_t lastLevel = rankCases(cases, table.rows, ranking, out);
-  warnAboutUnplacedCases(cases, lastLevel, settings);
+  record.levels = countLevels(cases, lastLevel);
+  std::vector<std::string> rankingWarnings;
+  warnAboutUnplacedCases(record.levels.casesUnseparated, lastLevel, settings, rankingWarnings);
+  giveWarnings(rankingWarnings, warningsGiven);
   table = {};  // the prepared values are not needed past the ranking
+  endPhase(record.times, "ranking");
 
   if (MaybeError error = writeRankedList(rankedList, cases)) return fail(*error);
+  endPhase(record.times, "rankedList");
   if (!settings.noRescale) out << std::endl << "Rescaling the final rank values to [0;1]..." << std::endl;
 
   if (MaybeError error = linkOutputs(settings.inputLayout, std::move(cases.caseRank01), paths.outputPrefix,
-                                     paths.linkFile, paths.groupFile, commandLine.rankMap, out)) {
+                                     paths.linkFile, paths.groupFile, commandLine.rankMap, out, record.coverage)) {
     return fail(*error);
   }
-  // The ranked list takes its final name last, so a run that fails leaves the earlier one.
-  if (MaybeError error = commitOutputFiles({&rankedList})) return fail(*error);
+  endPhase(record.times, "linking");
+  if (!commandLine.reportFile.empty()) {
+    if (MaybeError error = writeRunReport(report, commandLine, ranking, paths, warningsGiven, record)) return fail(*error);
+  }
+  // The ranked list and the report take their final names last, so a run that fails leaves the
+  // earlier ones.
+  if (MaybeError error = commitOutputFiles({&rankedList, &report})) return fail(*error);
 
   out << std::endl << std::endl << "Finished on";
   printTimestamp(out, " ");
@@ -124,7 +155,7 @@ int run(const std::vector<std::string>& arguments) {
 
 int main(int argc, char** argv) {
   try {
-    return run(std::vector<std::string>(argv + 1, argv + argc));
+    return run(argc > 0 ? argv[0] : "velmor", std::vector<std::string>(argv + 1, argv + argc));
   } catch (const std::bad_alloc&) {
     std::cerr << "Not enough memory to complete the run" << std::endl;
     return failureCode;

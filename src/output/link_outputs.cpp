@@ -11,7 +11,7 @@ namespace velmor {
 
 MaybeError linkOutputs(InputLayout inputLayout, std::vector<float> caseRank01, const std::string& outputPrefix,
                        const std::string& linkFile, const std::string& groupFile,
-                       const RankMapSettings& rankMap, std::ostream& out) {
+                       const RankMapSettings& rankMap, std::ostream& out, GridCoverage& coverage) {
   out << std::endl << "Linking the outputs... " << std::endl;
   std::vector<float> recordRank;
   if (MaybeError error = buildRecordRank(inputLayout, std::move(caseRank01), groupFile, out, recordRank)) {
@@ -26,8 +26,11 @@ MaybeError linkOutputs(InputLayout inputLayout, std::vector<float> caseRank01, c
 
   std::vector<float> rankGrid(static_cast<size_t>(link.gridSize), noDataValue);
   for (size_t record = 0; record < link.cellIndex.size(); ++record) {
-    rankGrid[static_cast<size_t>(link.cellIndex[record])] = recordRank[record];
+    float& cell = rankGrid[static_cast<size_t>(link.cellIndex[record])];
+    if (cell == noDataValue) ++coverage.cellsWithValue;  // a rank value is never the no-data value
+    cell = recordRank[record];
   }
+  coverage.gridCells = link.gridSize;
   if (MaybeError error = writeRankFiles(rankGrid, outputPrefix)) return error;
   if (!drawsMap) return std::nullopt;
   if (MaybeError error = writeGridHeader(gridRowCount(link.gridSize, rankMap.gridColumns), rankMap, outputPrefix)) {

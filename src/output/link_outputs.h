@@ -11,6 +11,12 @@
 
 namespace velmor {
 
+// How the rank values cover the grid.
+struct GridCoverage {
+  int64_t gridCells = 0;
+  int64_t cellsWithValue = 0;  // cells some record lies in; the others hold the no-data value
+};
+
 // Places the rank values on the grid the link file describes (through the group file in layout
 // 1) and writes the rank grid and the rank text file. Every check on the link and group files is
 // made before either output file is created. Takes the rank values by value: move them in.
@@ -19,6 +25,6 @@ namespace velmor {
 // well.
 MaybeError linkOutputs(InputLayout inputLayout, std::vector<float> caseRank01, const std::string& outputPrefix,
                        const std::string& linkFile, const std::string& groupFile,
-                       const RankMapSettings& rankMap, std::ostream& out);
+                       const RankMapSettings& rankMap, std::ostream& out, GridCoverage& coverage);
 
 }  // namespace velmor

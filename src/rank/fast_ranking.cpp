@@ -49,15 +49,6 @@ struct Window {
   int32_t lastCase;
 };
 
-int workerCount(unsigned requested) {
-  if (requested != 0) return static_cast<int>(requested);
-#ifdef _OPENMP
-  return omp_get_num_procs();
-#else
-  return 1;
-#endif
-}
-
 // Marks the members of a new set and lines up their sums, so that the scans read them in order.
 void enterSet(Engine& engine, const std::vector<int32_t>& set) {
   if (++engine.stamp == 0) {  // after 2^32 sets: old stamps could pass for new ones
@@ -191,6 +182,15 @@ void removePlaced(std::vector<int32_t>& pool, const std::vector<int32_t>& placed
 
 }  // namespace
 
+int workerCount(unsigned requested) {
+  if (requested != 0) return static_cast<int>(requested);
+#ifdef _OPENMP
+  return omp_get_num_procs();
+#else
+  return 1;
+#endif
+}
+
 int32_t rankFast(CaseVectors& cases, const ComparedRows& compared, const RankingSettings& settings,
                  std::ostream& out) {
   const size_t count = compared.rows.caseCount;
@@ -242,9 +242,11 @@ int32_t rankFast(CaseVectors& cases, const ComparedRows& compared, const Ranking
     remaining -= static_cast<uint32_t>(assignedInSweep);
     if (assignedInSweep == 0) break;
     counts.placed = assignedInSweep;
-    printProgressLine(out, texts, level,
-                      100.0 - static_cast<double>(remaining) * 100.0 / static_cast<double>(count), counts);
-    pacer.pace(out);
+    if (!settings.quiet) {
+      printProgressLine(out, texts, level,
+                        100.0 - static_cast<double>(remaining) * 100.0 / static_cast<double>(count), counts);
+      pacer.pace(out);
+    }
     assignedInSweep = 0;
     removePlaced(pool, placed);
   }

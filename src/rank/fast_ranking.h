@@ -20,8 +20,12 @@ namespace velmor {
 // Computed on the compared rows by lists of case numbers: each case remembers the last cases
 // found to dominate it, sums rule out dominators cheaply, and a level's windows are split over
 // the worker threads in contiguous parts; none of this changes a result, the progress line
-// included.
+// included. With settings.quiet the progress lines are left out, not the header or the closing
+// line.
 int32_t rankFast(CaseVectors& cases, const ComparedRows& compared, const RankingSettings& settings,
                  std::ostream& out);
+
+// The worker threads of the windowed run for a requested count: 0 gives one per core.
+int workerCount(unsigned requested);
 
 }  // namespace velmor

@@ -17,9 +17,13 @@ RankingSettings rankingSettings(const RunSettings& settings, int32_t caseCount, 
                          .threadCount = threadCount};
 }
 
+int rankingThreadCount(const RankingSettings& settings) {
+  return settings.engine == RankingEngine::sort ? 1 : workerCount(settings.threadCount);
+}
+
 int32_t rankCases(CaseVectors& cases, const CaseRows& rows, const RankingSettings& settings, std::ostream& out) {
   const ComparedRows compared = compareRows(rows, settings.direction.isStrict());
-  if (settings.engine == RankingEngine::sort) return rankBySorting(cases, compared, settings.noRescale, out);
+  if (settings.engine == RankingEngine::sort) return rankBySorting(cases, compared, settings, out);
   return rankFast(cases, compared, settings, out);
 }
 

@@ -19,6 +19,7 @@ struct RankingSettings {
   uint32_t windowSize = 25;    // as derived, or any size above 0
   bool noRescale = false;
   unsigned threadCount = 0;    // 0: one per core
+  bool quiet = false;          // no rewritten progress line; the header and the closing line stay
 };
 
 // The ranking settings of a run: its settings, the window size derived for caseCount, and the
@@ -26,9 +27,13 @@ struct RankingSettings {
 RankingSettings rankingSettings(const RunSettings& settings, int32_t caseCount, RankingEngine engine,
                                 unsigned threadCount);
 
+// The worker threads the ranking runs on: the requested count, or one per core for 0; the
+// sorting engine runs on one.
+int rankingThreadCount(const RankingSettings& settings);
+
 // Ranks the cases of rows, prepared and oriented (orientRows), with the chosen engine: fills the
-// case vectors (sized to the case count), prints the progress display to out and returns the
-// last level. The sorting engine needs a strict direction.
+// case vectors (sized to the case count), prints the progress display to out (without the
+// progress lines when quiet) and returns the last level. The sorting engine needs a strict direction.
 int32_t rankCases(CaseVectors& cases, const CaseRows& rows, const RankingSettings& settings, std::ostream& out);
 
 }  // namespace velmor

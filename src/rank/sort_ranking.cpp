@@ -54,7 +54,8 @@ std::vector<size_t> sampledPositions(const CaseRows& rows) {
 
 }  // namespace
 
-int32_t rankBySorting(CaseVectors& cases, const ComparedRows& compared, bool noRescale, std::ostream& out) {
+int32_t rankBySorting(CaseVectors& cases, const ComparedRows& compared, const RankingSettings& settings,
+                      std::ostream& out) {
   const CaseRows& rows = compared.rows;
   const size_t count = rows.caseCount;
   for (size_t u = 0; u < count; ++u) {
@@ -103,7 +104,7 @@ int32_t rankBySorting(CaseVectors& cases, const ComparedRows& compared, bool noR
     levels[low].members.push_back(order[index]);
     levels[low].samples.insert(levels[low].samples.end(), caseSample, caseSample + sampleCount);
     cases.caseRank[c] = static_cast<int32_t>(low + 1);
-    if ((index + 1) % progressStep == 0 && index + 1 < count) {
+    if (!settings.quiet && (index + 1) % progressStep == 0 && index + 1 < count) {
       printSortProgressLine(out, static_cast<int32_t>(levels.size()),
                             static_cast<double>(index + 1) * 100.0 / static_cast<double>(count));
       out.flush();  // a hundred lines at most
@@ -111,7 +112,7 @@ int32_t rankBySorting(CaseVectors& cases, const ComparedRows& compared, bool noR
   }
 
   const auto lastLevel = static_cast<int32_t>(levels.size());
-  assignFinalRanks(cases, lastLevel, noRescale);
+  assignFinalRanks(cases, lastLevel, settings.noRescale);
   printSortFinalLine(out, lastLevel);
   return lastLevel;
 }

@@ -5,6 +5,7 @@
 
 #include "core/run_data.h"
 #include "rank/compared_rows.h"
+#include "rank/ranking.h"
 
 namespace velmor {
 
@@ -13,7 +14,9 @@ namespace velmor {
 // number), so every dominator comes before the cases it dominates, and each case joins the first
 // level holding none of its dominators, found by binary search over the levels. Gives the same
 // levels, rank values and flags as the windowed run in a strict direction. Prints its progress
-// line and final line to out and returns the last level.
-int32_t rankBySorting(CaseVectors& cases, const ComparedRows& compared, bool noRescale, std::ostream& out);
+// line (not when settings.quiet) and final line to out and returns the last level. Reads only
+// noRescale and quiet of the settings.
+int32_t rankBySorting(CaseVectors& cases, const ComparedRows& compared, const RankingSettings& settings,
+                      std::ostream& out);
 
 }  // namespace velmor

@@ -185,6 +185,43 @@ TEST(CommandLine, RejectedArguments) {
   }
 }
 
+struct RunOptionCase {
+  const char* name;
+  Arguments arguments;
+  bool quiet;
+  std::string reportFile;
+  Arguments paths;
+};
+
+TEST(CommandLine, QuietAndReport) {
+  const RunOptionCase cases[] = {
+      {"neither", {"in.txt", "out_", "link.txt"}, false, "", {"in.txt", "out_", "link.txt"}},
+      {"quiet", {"--quiet", "in.txt"}, true, "", {"in.txt"}},
+      {"report as separate value", {"in.txt", "--report", "run.json"}, false, "run.json", {"in.txt"}},
+      {"report with equals sign", {"--report=out/run.json", "--quiet"}, true, "out/run.json", {}},
+      {"later report wins", {"--report", "a.json", "--report=b.json"}, false, "b.json", {}},
+      {"after the double dash both are paths", {"--", "--quiet", "--report"}, false, "", {"--quiet", "--report"}},
+  };
+  for (const RunOptionCase& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + ": " + joined(c.arguments));
+    const Outcome outcome = readOptions(c.arguments);
+    EXPECT_EQ(outcome.error, "");
+    EXPECT_EQ(outcome.commandLine.quiet, c.quiet);
+    EXPECT_EQ(outcome.commandLine.reportFile, c.reportFile);
+    EXPECT_EQ(outcome.commandLine.paths, c.paths);
+    EXPECT_EQ(describe(outcome.commandLine.settings), describe(builtIn));
+  }
+  const RejectedCase rejected[] = {
+      {"missing report value", {"in.txt", "--report"}, "Missing value for option --report"},
+      {"empty report value", {"--report="}, "Invalid value for option --report: "},
+      {"quiet given a value", {"--quiet=1"}, "Unknown option: --quiet=1"},
+  };
+  for (const RejectedCase& c : rejected) {
+    SCOPED_TRACE(std::string(c.name) + ": " + joined(c.arguments));
+    EXPECT_EQ(readOptions(c.arguments).error, c.message);
+  }
+}
+
 struct NormaliseCase {
   const char* name;
   SettingNumbers before;

@@ -56,7 +56,7 @@ TEST(SortRanking, ProgressShowsLevelsAndShareOfCasesPlaced) {
   const CaseRows rows = toCaseRows(values, {}, 4);
   CaseVectors cases = makeCaseVectors(4);
   std::ostringstream console;
-  EXPECT_EQ(rankBySorting(cases, compareRows(rows, true), false, console), 3);
+  EXPECT_EQ(rankBySorting(cases, compareRows(rows, true), RankingSettings{}, console), 3);
   EXPECT_EQ(console.str(),
             "\r Rank 1 - 25.0% done  \r Rank 2 - 50.0% done  \r Rank 2 - 75.0% done  \r Rank 3 - 100% done    \n");
   EXPECT_EQ(cases.caseRank, (std::vector<int32_t>{1, 2, 3, 2}));
@@ -66,7 +66,7 @@ TEST(SortRanking, NoCaseGivesLevelZero) {
   CaseVectors cases = makeCaseVectors(0);
   std::ostringstream console;
   const CaseRows rows;
-  EXPECT_EQ(rankBySorting(cases, compareRows(rows, true), false, console), 0);
+  EXPECT_EQ(rankBySorting(cases, compareRows(rows, true), RankingSettings{}, console), 0);
   EXPECT_EQ(console.str(), "\r Rank 0 - 100% done    \n");
 }
 
