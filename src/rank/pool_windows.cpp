@@ -108,8 +108,13 @@ void filterWindow(PoolWindows& windows, const ComparedRows& compared, const std:
     } else {
       // From the end: a witness late in the window stays in it longest, as placed cases before
       // the window shift it towards the next.
+      // Entries dominated themselves first: the survivors of a window are the likeliest to be
+      // placed soon.
       for (size_t q = end; q-- > begin && found < 0;) {
-        if (q != p && dominatesCase(compared, cases[q], c)) found = cases[q];
+        if (q != p && windows.witness[q] != -1 && dominatesCase(compared, cases[q], c)) found = cases[q];
+      }
+      for (size_t q = end; q-- > begin && found < 0;) {
+        if (q != p && windows.witness[q] == -1 && dominatesCase(compared, cases[q], c)) found = cases[q];
       }
     }
     windows.witness[p] = found;
