@@ -95,6 +95,15 @@ void filterWindow(PoolWindows& windows, const ComparedRows& compared, const std:
     const bool knownInWindow = static_cast<uint32_t>(known) - static_cast<uint32_t>(first) <= span;
     if (knownInWindow && caseFlag[static_cast<size_t>(known)] == 1) continue;
     int32_t found = -1;
+    // The witness before this one: a case drifts from window to window behind the dominators
+    // found before it, so an earlier witness is often in its window again.
+    const int32_t earlier = windows.earlierWitness[static_cast<size_t>(c)];
+    if (known != -1 && static_cast<uint32_t>(earlier) - static_cast<uint32_t>(first) <= span &&
+        caseFlag[static_cast<size_t>(earlier)] == 1) {
+      windows.witness[p] = earlier;
+      windows.earlierWitness[static_cast<size_t>(c)] = known;
+      continue;
+    }
     if (known == -1) {
       // Nothing in its verified range dominates it: only members beyond that range can.
       const int32_t verifiedFirst = windows.verifiedFirst[static_cast<size_t>(c)];
@@ -118,6 +127,7 @@ void filterWindow(PoolWindows& windows, const ComparedRows& compared, const std:
       }
     }
     windows.witness[p] = found;
+    if (known != -1) windows.earlierWitness[static_cast<size_t>(c)] = known;
     if (found < 0) {
       windows.verifiedFirst[static_cast<size_t>(c)] = first;
       windows.verifiedLast[static_cast<size_t>(c)] = last;
@@ -133,6 +143,7 @@ PoolWindows startPoolWindows(size_t caseCount) {
   windows.pool.resize(caseCount);
   for (size_t u = 0; u < caseCount; ++u) windows.pool[u] = static_cast<int32_t>(u);
   windows.witness.assign(caseCount, -1);
+  windows.earlierWitness.assign(caseCount, -1);
   // An empty verified range (first above last): every member is beyond it.
   windows.verifiedFirst.assign(caseCount, 0);
   windows.verifiedLast.assign(caseCount, -1);

@@ -17,6 +17,7 @@ namespace velmor {
 struct PoolWindows {
   std::vector<int32_t> pool;           // the cases without a level, in case order
   std::vector<int32_t> witness;        // per pool position: a dominating member of its window, or -1
+  std::vector<int32_t> earlierWitness;  // per case: the witness it had before, or -1
   std::vector<int32_t> verifiedFirst;  // per case with no witness: the first and last case of the
   std::vector<int32_t> verifiedLast;   //   window in which nothing dominated it
   std::vector<size_t> survivorEnds;    // per window: the survivor count up to and with it
