@@ -79,6 +79,7 @@ void applyNumber(std::string_view name, int64_t value, SettingNumbers& settings,
 
 MaybeError parseCommandLine(const std::vector<std::string>& arguments, CommandLine& commandLine) {
   SettingNumbers numbers;
+  bool strictInput = false;
   bool optionsEnded = false;
   for (size_t index = 0; index < arguments.size(); ++index) {
     const std::string& argument = arguments[index];
@@ -100,6 +101,10 @@ MaybeError parseCommandLine(const std::vector<std::string>& arguments, CommandLi
     }
     if (argument == "--no-rescale") {
       numbers.noRescale = 1;
+      continue;
+    }
+    if (argument == "--strict-input") {
+      strictInput = true;
       continue;
     }
 
@@ -140,6 +145,7 @@ MaybeError parseCommandLine(const std::vector<std::string>& arguments, CommandLi
     if (name == "--direction") commandLine.directionAsTyped = value;
   }
   commandLine.settings = decodeSettings(numbers);
+  commandLine.settings.strictInput = strictInput;
   commandLine.rankMap.valuesAreLevels = commandLine.settings.noRescale;
   return std::nullopt;
 }
@@ -186,6 +192,9 @@ const char* optionHelpText() {
          "                  header OutputPrefix + rank.hdr and the map OutputPrefix + rank.png\n"
          "  --cell-size D   with --origin: the width and height of a cell in map units\n"
          "  --origin X,Y    with --cell-size: the map position of the grid's upper-left corner\n"
+         "  --strict-input  stop with an error, before the ranking, on input that would\n"
+         "                  give a warning (a value that is not a number, a row of another\n"
+         "                  length, a record on no cell...)\n"
          "  --help          show this text\n"
          "  --version       show the version\n";
 }

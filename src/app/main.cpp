@@ -28,7 +28,8 @@ int fail(const Error& error) {
   return failureCode;
 }
 
-// Both files are opened once before the ranking, so that a wrong path is reported early.
+// Both files are opened before the line that announces them, so that a wrong path is reported
+// before it; they are read after it.
 MaybeError checkLinkFiles(const RunPaths& paths, InputLayout inputLayout) {
   LineReader reader;
   if (!reader.open(paths.linkFile)) return Error{"Unable to open link file " + paths.linkFile};
@@ -36,14 +37,19 @@ MaybeError checkLinkFiles(const RunPaths& paths, InputLayout inputLayout) {
   return std::nullopt;
 }
 
-void warnAboutUnplacedCases(const CaseVectors& cases, int32_t lastLevel, const RunSettings& settings) {
+void warnAboutUnplacedCases(const CaseVectors& cases, int32_t lastLevel, const RunSettings& settings,
+                            std::vector<std::string>& warnings) {
   size_t unplaced = 0;
   for (const int32_t flag : cases.caseFlag) unplaced += flag == 1 ? 1 : 0;
   if (unplaced == 0) return;
-  std::cerr << "Warning: " << unplaced << " cases could not be separated and all got the last level " << lastLevel
-            << " (under weak dominance identical cases dominate each other; --direction "
-            << settings.direction.strictCounterpart().number
-            << " ranks them by strict dominance)" << std::endl;
+  warnings.push_back("Warning: " + std::to_string(unplaced) + " cases could not be separated and all got the last level " +
+                     std::to_string(lastLevel) + " (under weak dominance identical cases dominate each other; --direction " +
+                     std::to_string(settings.direction.strictCounterpart().number) + " ranks them by strict dominance)");
+}
+
+// Prints the warnings that the phase just run added to the run's list, from position first on.
+void printWarnings(const std::vector<std::string>& warnings, size_t first) {
+  for (size_t index = first; index < warnings.size(); ++index) std::cerr << warnings[index] << std::endl;
 }
 
 int run(const std::vector<std::string>& arguments) {
@@ -75,8 +81,11 @@ int run(const std::vector<std::string>& arguments) {
   printTimestamp(out, "\t");
   out << std::endl;
 
+  std::vector<std::string> warningsGiven;  // every warning of the run, in order
+  size_t warningsBefore = 0;
   InputTable table;
-  if (MaybeError error = readInputTable(paths.inputFile, settings, out, table)) return fail(*error);
+  if (MaybeError error = readInputTable(paths.inputFile, settings, out, table, warningsGiven)) return fail(*error);
+  printWarnings(warningsGiven, warningsBefore);
   prepareRows(table.rows, settings.order, settings.transform);
   orientRows(table.rows, settings.direction);
   CaseVectors cases = makeCaseVectors(table.caseCount);
@@ -85,19 +94,28 @@ int run(const std::vector<std::string>& arguments) {
 
   if (MaybeError error = checkLinkFiles(paths, settings.inputLayout)) return fail(*error);
   out << std::endl << "Loading link data from " << paths.linkFile << std::endl;
+  LinkInputs linkInputs;
+  warningsBefore = warningsGiven.size();
+  if (MaybeError error = readLinkInputs(settings.inputLayout, cases.caseRank01.size(), paths.linkFile, paths.groupFile,
+                                        commandLine.rankMap, settings.strictInput, linkInputs, warningsGiven)) {
+    return fail(*error);
+  }
+  printWarnings(warningsGiven, warningsBefore);
   OutputFile rankedList;
   if (MaybeError error = createRankedList(rankedList, paths.outputPrefix)) return fail(*error);
 
   out << "Ranking data by " << orderLabel(settings.order) << std::endl;
   const int32_t lastLevel = rankCases(cases, table.rows, ranking, out);
-  warnAboutUnplacedCases(cases, lastLevel, settings);
+  warningsBefore = warningsGiven.size();
+  warnAboutUnplacedCases(cases, lastLevel, settings, warningsGiven);
+  printWarnings(warningsGiven, warningsBefore);
   table = {};  // the prepared values are not needed past the ranking
 
   if (MaybeError error = writeRankedList(rankedList, cases)) return fail(*error);
   if (!settings.noRescale) out << std::endl << "Rescaling the final rank values to [0;1]..." << std::endl;
 
-  if (MaybeError error = linkOutputs(settings.inputLayout, std::move(cases.caseRank01), paths.outputPrefix,
-                                     paths.linkFile, paths.groupFile, commandLine.rankMap, out)) {
+  if (MaybeError error = linkOutputs(settings.inputLayout, std::move(cases.caseRank01), linkInputs,
+                                     paths.outputPrefix, commandLine.rankMap, out)) {
     return fail(*error);
   }
   // The ranked list takes its final name last, so a run that fails leaves the earlier one.

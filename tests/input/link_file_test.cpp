@@ -83,7 +83,8 @@ TEST(ReadLinkFile, GivesTheGridSizeAndTheCells) {
   for (const LinkCase& linkCase : linkCases) {
     const std::string path = folder.write("link.txt", linkCase.content);
     LinkData link;
-    const MaybeError error = readLinkFile(path, linkCase.recordCount, link);
+    std::vector<std::string> warnings;
+    const MaybeError error = readLinkFile(path, linkCase.recordCount, false, link, warnings);
     ASSERT_FALSE(error) << linkCase.name << ": " << error->message;
     EXPECT_EQ(link.gridSize, linkCase.gridSize) << linkCase.name;
     EXPECT_EQ(link.cellIndex, linkCase.cellIndex) << linkCase.name;
@@ -95,7 +96,8 @@ TEST(ReadLinkFile, StopsAfterGridSizeDataLines) {
   // Three cells: three data lines are read, the fourth (outside the grid) is not.
   const std::string path = folder.write("link.txt", "grid\t3\n# comment\na\t0\n\nb\t1\nc\t2\nd\t99\n");
   LinkData link;
-  ASSERT_FALSE(readLinkFile(path, 3, link));
+  std::vector<std::string> warnings;
+  ASSERT_FALSE(readLinkFile(path, 3, false, link, warnings));
   EXPECT_EQ(link.gridSize, 3);
   EXPECT_EQ(link.cellIndex, (std::vector<int32_t>{0, 1, 2}));
 }
@@ -124,7 +126,8 @@ TEST(ReadLinkFile, ReportsTheFirstProblem) {
   for (const LinkFailure& failure : failures) {
     const std::string path = folder.write("link.txt", failure.content);
     LinkData link;
-    const MaybeError error = readLinkFile(path, failure.recordCount, link);
+    std::vector<std::string> warnings;
+    const MaybeError error = readLinkFile(path, failure.recordCount, false, link, warnings);
     std::string expected = failure.message;
     expected.replace(expected.find("{path}"), 6, path);
     ASSERT_TRUE(error) << failure.name;
@@ -136,12 +139,13 @@ TEST(ReadLinkFile, ReportsAFileThatCannotBeOpened) {
   const testing::ScratchFolder folder;
   const std::string missing = folder.missing("absent.txt");
   LinkData link;
-  MaybeError error = readLinkFile(missing, 1, link);
+  std::vector<std::string> warnings;
+  MaybeError error = readLinkFile(missing, 1, false, link, warnings);
   ASSERT_TRUE(error);
   EXPECT_EQ(error->message, "Unable to open link file " + missing);
 
   const std::string directory = folder.path().string();
-  error = readLinkFile(directory, 1, link);
+  error = readLinkFile(directory, 1, false, link, warnings);
   ASSERT_TRUE(error);
   EXPECT_EQ(error->message, "Unable to open link file " + directory);
 }

@@ -30,6 +30,7 @@ std::string summaryText(int columnCount, int caseCount, const Names& keptNames) 
 
 struct Loaded {
   std::string error;
+  std::vector<std::string> warnings;
   std::string summary;
   TableScreening screening;
   InputTable table;
@@ -44,7 +45,9 @@ Loaded load(const std::string& path, int32_t inputLayout, int32_t order = 2) {
   settings.order.number = order;
   Loaded loaded;
   std::ostringstream out;
-  if (MaybeError error = readInputTable(path, settings, out, loaded.table)) loaded.error = error->message;
+  if (MaybeError error = readInputTable(path, settings, out, loaded.table, loaded.warnings)) {
+    loaded.error = error->message;
+  }
   loaded.summary = out.str();
   toValueMatrices(loaded.table.rows, loaded.valueMatrix, loaded.weightedMatrix);
   if (loaded.error.empty()) {
@@ -300,7 +303,8 @@ TEST(ReadInputTable, SecondOpeningFails) {
   std::filesystem::remove(path);
   RunSettings settings;
   InputTable table;
-  const MaybeError error = loadValues(path, settings, screening, table);
+  TableFindings found;
+  const MaybeError error = loadValues(path, settings, screening, table, found);
   ASSERT_TRUE(error);
   EXPECT_EQ(error->message, "Unable to open the input file " + path);
 }
