@@ -201,8 +201,9 @@ inline constexpr int32_t rankedCaseLimit = 64;
 
 // The first byte chooses the layout (byte % 3), the direction (/3 % 4), the transform (/12 % 2,
 // no noise so that every run repeats), rescaling (/24 % 2), the order, 2 or 4 (/48 % 2) and
-// strict input checks (/96 % 2); the rest is the table. It is read, prepared and, when small, ranked. One order per input rather
-// than both: every pass over the table sets up a reader of 1 MiB, the bulk of the time per input.
+// strict input checks (/96 % 2); the rest is the table. It is read, prepared and, when small,
+// ranked. One order per input rather than both: every pass over the table sets up a reader of
+// 1 MiB, the bulk of the time per input.
 inline std::string fuzzInputTable(const uint8_t* data, size_t size) {
   ByteSource bytes(data, size);
   const uint8_t choice = bytes.next();

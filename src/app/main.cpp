@@ -42,9 +42,11 @@ void warnAboutUnplacedCases(const CaseVectors& cases, int32_t lastLevel, const R
   size_t unplaced = 0;
   for (const int32_t flag : cases.caseFlag) unplaced += flag == 1 ? 1 : 0;
   if (unplaced == 0) return;
-  warnings.push_back("Warning: " + std::to_string(unplaced) + " cases could not be separated and all got the last level " +
-                     std::to_string(lastLevel) + " (under weak dominance identical cases dominate each other; --direction " +
-                     std::to_string(settings.direction.strictCounterpart().number) + " ranks them by strict dominance)");
+  warnings.push_back("Warning: " + std::to_string(unplaced) +
+                     " cases could not be separated and all got the last level " + std::to_string(lastLevel) +
+                     " (under weak dominance identical cases dominate each other; --direction " +
+                     std::to_string(settings.direction.strictCounterpart().number) +
+                     " ranks them by strict dominance)");
 }
 
 // Prints the warnings that the phase just run added to the run's list, from position first on.

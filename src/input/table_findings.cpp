@@ -39,7 +39,7 @@ FindingReport rowLengthReport(const std::string& path, InputLayout inputLayout, 
   const auto rowTokens = static_cast<size_t>(found.number);
   return {"Row length differs from the " + std::string(inputLayout.hasHeader() ? "header" : "first row") + " in " +
               path + ", line " + std::to_string(found.fileLine) + ": " + std::to_string(rowTokens) +
-              " values instead of " + std::to_string(columnCount),
+              (rowTokens == 1 ? " value" : " values") + " instead of " + std::to_string(columnCount),
           rowTokens < columnCount ? "missing values read as 0"
                                   : "values after column " + std::to_string(columnCount) + " ignored",
           "", suchCount(found.count, "row")};

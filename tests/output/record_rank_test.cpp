@@ -110,7 +110,8 @@ TEST(ReadGroupFile, ReportsTheFirstProblem) {
       {"more groups than cases", "0\n\n1\n\n2\n\n3\n", "Group file {path} has more groups than cases (3)"},
       {"a negative identifier is reported first on its line", "0\n\n1\n\n2\n\n-1\n",
        "Invalid identifier in group file {path}, line 7: -1"},
-      {"an error goes before a repeated identifier", "0\n0\n\n-1\n", "Invalid identifier in group file {path}, line 4: -1"},
+      {"an error goes before a repeated identifier", "0\n0\n\n-1\n",
+       "Invalid identifier in group file {path}, line 4: -1"},
   };
   for (const GroupFailure& failure : failures) {
     const std::string path = folder.write("groups.txt", failure.content);
