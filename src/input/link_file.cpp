@@ -75,7 +75,7 @@ MaybeError readLinkFile(const std::string& path, size_t recordCount, bool strict
   link.gridSize = 1;
   link.cellIndex.clear();
   std::vector<FindingReport> reports;
-  std::vector<bool> occupied;  // by cell
+  std::vector<bool> occupied;  // by cell; grows with the largest cell placed
   Finding linesWithoutCell;
   Finding cellsTakenAgain;
   while ((!headerRead || dataLinesLeft > 0) && reader.next(line)) {
@@ -101,7 +101,6 @@ MaybeError readLinkFile(const std::string& path, size_t recordCount, bool strict
         if (strictInput) return giveFindings(reports, strictInput, warnings);
       }
       dataLinesLeft = link.gridSize;
-      occupied.assign(static_cast<size_t>(link.gridSize), false);
       continue;
     }
     --dataLinesLeft;
@@ -113,8 +112,10 @@ MaybeError readLinkFile(const std::string& path, size_t recordCount, bool strict
       return Error{"Cell index out of range in link file " + path + ", line " + std::to_string(reader.lineNumber()) +
                    ": " + std::to_string(value)};
     }
-    if (occupied[static_cast<size_t>(value)]) countFinding(cellsTakenAgain, reader.lineNumber(), 0, {}, value);
-    occupied[static_cast<size_t>(value)] = true;
+    const auto cell = static_cast<size_t>(value);
+    if (cell >= occupied.size()) occupied.resize(cell + 1);
+    if (occupied[cell]) countFinding(cellsTakenAgain, reader.lineNumber(), 0, {}, value);
+    occupied[cell] = true;
     link.cellIndex.push_back(value);
   }
   if (reader.readFailed()) return Error{"Unable to read link file " + path};
