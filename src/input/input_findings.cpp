@@ -5,6 +5,15 @@
 
 namespace velmor {
 
+void countFinding(Finding& finding, uint64_t fileLine, size_t column, std::string_view token, int64_t number) {
+  if (finding.count++ == 0) {
+    finding.fileLine = fileLine;
+    finding.column = column;
+    finding.token = token;
+    finding.number = number;
+  }
+}
+
 void addFinding(Finding& finding, Finding other) {
   if (other.count == 0) return;
   const uint64_t count = finding.count + other.count;

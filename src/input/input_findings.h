@@ -21,16 +21,10 @@ struct Finding {
   int64_t number = 0;     // a number that tells the first one: its row's values, its cell, its identifier
 };
 
-// Counts one occurrence; the first one counted keeps its place and details.
-inline void countFinding(Finding& finding, uint64_t fileLine, size_t column = 0, std::string_view token = {},
-                         int64_t number = 0) {
-  if (finding.count++ == 0) {
-    finding.fileLine = fileLine;
-    finding.column = column;
-    finding.token = token;
-    finding.number = number;
-  }
-}
+// Counts one occurrence; the first one counted keeps its place and details. Out of line, so that
+// the readers' loops, which call it rarely, stay small.
+void countFinding(Finding& finding, uint64_t fileLine, size_t column = 0, std::string_view token = {},
+                  int64_t number = 0);
 
 // Adds the occurrences of another part of the file; the first of both is the one that comes
 // first by line and column.

@@ -13,9 +13,7 @@
 namespace velmor {
 namespace {
 
-// Powers of ten that a double holds exactly.
-constexpr double exactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+using detail::exactPowersOfTen;
 
 // The common plain decimal (digits, an optional point and digits, no exponent, at most 15
 // significant digits): its digits and its power of ten are exact doubles, so their quotient is
@@ -51,6 +49,7 @@ std::optional<PlainDecimal> parsePlainDecimal(std::string_view number) {
 
 // True when nothing but white space follows the number's first length characters.
 bool endsWithNumber(std::string_view number, size_t length) {
+  if (length == number.size()) return true;  // the common case, decided without a loop
   for (; length < number.size(); ++length) {
     if (!isWhiteSpace(number[length])) return false;
   }
@@ -59,7 +58,7 @@ bool endsWithNumber(std::string_view number, size_t length) {
 
 }  // namespace
 
-ParsedValue parseToken(std::string_view token) {
+ParsedValue detail::parseTokenInFull(std::string_view token) {
   const auto [negative, number] = splitFieldSign(token);
   const bool startsNumber = !number.empty() && (isDigit(number[0]) ||
                                                 (number[0] == '.' && number.size() > 1 && isDigit(number[1])));
