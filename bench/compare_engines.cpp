@@ -49,8 +49,9 @@ int main(int argc, char** argv) {
   const RunSettings settings = decodeSettings(numbers);
   std::ostringstream summary;
   InputTable table;
+  std::vector<std::string> warnings;
   const Clock::time_point readStart = Clock::now();
-  if (MaybeError error = readInputTable(argv[1], settings, summary, table)) {
+  if (MaybeError error = readInputTable(argv[1], settings, summary, table, warnings)) {
     std::cerr << error->message << '\n';
     return 8;
   }

@@ -104,7 +104,8 @@ void BM_ReadInputTable(benchmark::State& state) {
   for (auto _ : state) {
     std::ostringstream summary;
     InputTable table;
-    if (MaybeError error = readInputTable(path.string(), settings, summary, table)) {
+    std::vector<std::string> warnings;
+    if (MaybeError error = readInputTable(path.string(), settings, summary, table, warnings)) {
       state.SkipWithError(error->message.c_str());
       break;
     }

@@ -23,6 +23,7 @@
 
 #include "core/run_data.h"
 #include "core/run_settings.h"
+#include "input/group_file.h"
 #include "input/link_file.h"
 #include "input/read_input_table.h"
 #include "input/text_lines.h"
@@ -184,14 +185,25 @@ inline std::string checkRows(const CaseRows& rows, const char* stage) {
   return "";
 }
 
+// Every warning is one line that begins "Warning: ".
+inline std::string checkWarnings(const std::vector<std::string>& warnings) {
+  for (const std::string& warning : warnings) {
+    if (warning.rfind("Warning: ", 0) != 0 || warning.find('\n') != std::string::npos) {
+      return "malformed warning: " + warning;
+    }
+  }
+  return "";
+}
+
 // Tables at most this large are also ranked, by the fast engine and (strict directions) the
 // sorting engine.
 inline constexpr int32_t rankedCaseLimit = 64;
 
 // The first byte chooses the layout (byte % 3), the direction (/3 % 4), the transform (/12 % 2,
-// no noise so that every run repeats), rescaling (/24 % 2) and the order, 2 or 4 (/48 % 2); the
-// rest is the table. It is read, prepared and, when small, ranked. One order per input rather
-// than both: every pass over the table sets up a reader of 1 MiB, the bulk of the time per input.
+// no noise so that every run repeats), rescaling (/24 % 2), the order, 2 or 4 (/48 % 2) and
+// strict input checks (/96 % 2); the rest is the table. It is read, prepared and, when small,
+// ranked. One order per input rather than both: every pass over the table sets up a reader of
+// 1 MiB, the bulk of the time per input.
 inline std::string fuzzInputTable(const uint8_t* data, size_t size) {
   ByteSource bytes(data, size);
   const uint8_t choice = bytes.next();
@@ -202,15 +214,19 @@ inline std::string fuzzInputTable(const uint8_t* data, size_t size) {
   numbers.noRescale = choice / 24 % 2;
   numbers.order = choice / 48 % 2 == 0 ? 2 : 4;
   if (numbers.order == 4) numbers.direction &= 2;  // third order takes larger values as better only
-  const RunSettings settings = decodeSettings(numbers);
+  RunSettings settings = decodeSettings(numbers);
+  settings.strictInput = choice / 96 % 2 != 0;
   const std::string& path = writeScratchFile(bytes.rest());
 
   const std::string run = "order " + std::to_string(settings.order.number) + ": ";
   InputTable table;
   std::ostringstream out;
-  if (MaybeError error = readInputTable(path, settings, out, table)) {
+  std::vector<std::string> warnings;
+  if (MaybeError error = readInputTable(path, settings, out, table, warnings)) {
     return error->message.empty() ? run + "an error without a message" : "";
   }
+  if (std::string problem = checkWarnings(warnings); !problem.empty()) return run + problem;
+  if (settings.strictInput && !warnings.empty()) return run + "a warning under strict input checks";
   const CaseRows& rows = table.rows;
   if (table.caseCount < 0 || table.variableCount < 0 || rows.caseCount != static_cast<size_t>(table.caseCount) ||
       rows.variableCount != static_cast<size_t>(table.variableCount) || rows.weighted != settings.order.isWeighted()) {
@@ -255,9 +271,12 @@ inline std::string fuzzLinkFile(const uint8_t* data, size_t size) {
   LinkData link;
   link.gridSize = 77;
   link.cellIndex.assign(3, 5);  // whatever a caller held before must not survive
-  if (MaybeError error = readLinkFile(path, recordCount, link)) {
+  std::vector<std::string> warnings;
+  if (MaybeError error = readLinkFile(path, recordCount, false, link, warnings)) {
     return error->message.empty() ? "an error without a message" : "";
   }
+  if (std::string problem = checkWarnings(warnings); !problem.empty()) return problem;
+  if (link.cellIndex.size() < recordCount && warnings.empty()) return "records on no cell without a warning";
   if (link.gridSize < 0) return "negative grid size " + std::to_string(link.gridSize);
   if (link.cellIndex.size() > recordCount) return "more records placed than rank values";
   if (link.cellIndex.size() > static_cast<size_t>(link.gridSize)) return "more records placed than grid cells";
@@ -287,11 +306,16 @@ inline std::string fuzzGroupFile(const uint8_t* data, size_t size) {
   if (hugeIdentifier) return "";
   const std::string& path = writeScratchFile(bytes.rest());
 
-  std::ostringstream out;
-  std::vector<float> recordRank(4, -1.0f);
-  if (MaybeError error = buildRecordRank(InputLayout{1}, caseRank01, path, out, recordRank)) {
+  GroupRecords groups;
+  groups.members.assign(2, GroupMember{1, 3});  // whatever a caller held before must not survive
+  std::vector<std::string> warnings;
+  if (MaybeError error = readGroupFile(path, caseCount, false, groups, warnings)) {
     return error->message.empty() ? "an error without a message" : "";
   }
+  if (std::string problem = checkWarnings(warnings); !problem.empty()) return problem;
+  std::ostringstream out;
+  std::vector<float> recordRank(4, -1.0f);
+  buildRecordRank(InputLayout{1}, caseRank01, groups, out, recordRank);
   if (out.str() != "\n" + std::to_string(caseCount) + "\n") return "count line " + out.str();
   for (size_t record = 0; record < recordRank.size(); ++record) {
     const float value = recordRank[record];

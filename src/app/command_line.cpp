@@ -91,6 +91,7 @@ void applyNumber(std::string_view name, int64_t value, SettingNumbers& settings,
 
 MaybeError parseCommandLine(const std::vector<std::string>& arguments, CommandLine& commandLine) {
   SettingNumbers numbers;
+  bool strictInput = false;
   bool optionsEnded = false;
   for (size_t index = 0; index < arguments.size(); ++index) {
     const std::string& argument = arguments[index];
@@ -116,6 +117,10 @@ MaybeError parseCommandLine(const std::vector<std::string>& arguments, CommandLi
     }
     if (argument == "--quiet") {
       commandLine.quiet = true;
+      continue;
+    }
+    if (argument == "--strict-input") {
+      strictInput = true;
       continue;
     }
 
@@ -164,6 +169,7 @@ MaybeError parseCommandLine(const std::vector<std::string>& arguments, CommandLi
     if (name == "--direction") commandLine.directionAsTyped = value;
   }
   commandLine.settings = decodeSettings(numbers);
+  commandLine.settings.strictInput = strictInput;
   commandLine.rankMap.valuesAreLevels = commandLine.settings.noRescale;
   commandLine.rankMap.order = commandLine.settings.order;
   commandLine.rankMap.direction = commandLine.settings.direction;
@@ -229,6 +235,9 @@ const char* optionHelpText() {
          "  --quiet         no progress line (for logs and scripts); all else as without it\n"
          "  --report FILE   also write a record of the run to FILE in JSON: settings, input\n"
          "                  sizes and SHA-256, counts, warnings, time of each phase\n"
+         "  --strict-input  stop with an error, before the ranking, on input that would\n"
+         "                  give a warning (a value that is not a number, a row of another\n"
+         "                  length, a record on no cell...)\n"
          "  --help          show this text\n"
          "  --version       show the version\n";
 }

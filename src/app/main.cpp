@@ -31,7 +31,8 @@ int fail(const Error& error) {
   return failureCode;
 }
 
-// Both files are opened once before the ranking, so that a wrong path is reported early.
+// Both files are opened before the line that announces them, so that a wrong path is reported
+// before it; they are read after it.
 MaybeError checkLinkFiles(const RunPaths& paths, InputLayout inputLayout) {
   LineReader reader;
   if (!reader.open(paths.linkFile)) return Error{"Unable to open link file " + paths.linkFile};
@@ -48,6 +49,11 @@ MaybeError readTemplate(RankMapSettings& rankMap) {
   return std::nullopt;
 }
 
+// Prints the warnings that the phase just run added to the run's list, from position first on.
+void printWarnings(const std::vector<std::string>& warnings, size_t first) {
+  for (size_t index = first; index < warnings.size(); ++index) std::cerr << warnings[index] << std::endl;
+}
+
 void warnAboutUnplacedCases(int64_t unplaced, int32_t lastLevel, const RunSettings& settings,
                             std::vector<std::string>& warnings) {
   if (unplaced == 0) return;
@@ -56,14 +62,6 @@ void warnAboutUnplacedCases(int64_t unplaced, int32_t lastLevel, const RunSettin
                      " (under weak dominance identical cases dominate each other; --direction " +
                      std::to_string(settings.direction.strictCounterpart().number) +
                      " ranks them by strict dominance)");
-}
-
-// Prints a phase's warnings on the error stream and keeps them, in order, with the run's others.
-void giveWarnings(const std::vector<std::string>& warnings, std::vector<std::string>& warningsGiven) {
-  for (const std::string& warning : warnings) {
-    std::cerr << warning << std::endl;
-    warningsGiven.push_back(warning);
-  }
 }
 
 int run(const std::string& program, const std::vector<std::string>& arguments) {
@@ -98,10 +96,12 @@ int run(const std::string& program, const std::vector<std::string>& arguments) {
   RunRecord record;  // what the run report tells, gathered phase by phase
   record.commandLine = {program};
   record.commandLine.insert(record.commandLine.end(), arguments.begin(), arguments.end());
-  std::vector<std::string> warningsGiven;
+  std::vector<std::string> warningsGiven;  // every warning of the run, in order
+  size_t warningsBefore = 0;
   if (MaybeError error = readTemplate(commandLine.rankMap)) return fail(*error);
   InputTable table;
-  if (MaybeError error = readInputTable(paths.inputFile, settings, out, table)) return fail(*error);
+  if (MaybeError error = readInputTable(paths.inputFile, settings, out, table, warningsGiven)) return fail(*error);
+  printWarnings(warningsGiven, warningsBefore);
   record.table = countTable(table);
   endPhase(record.times, "input");
   prepareRows(table.rows, settings.order, settings.transform);
@@ -112,6 +112,13 @@ int run(const std::string& program, const std::vector<std::string>& arguments) {
 
   if (MaybeError error = checkLinkFiles(paths, settings.inputLayout)) return fail(*error);
   out << std::endl << "Loading link data from " << paths.linkFile << std::endl;
+  LinkInputs linkInputs;
+  warningsBefore = warningsGiven.size();
+  if (MaybeError error = readLinkInputs(settings.inputLayout, cases.caseRank01.size(), paths.linkFile, paths.groupFile,
+                                        commandLine.rankMap, settings.strictInput, linkInputs, warningsGiven)) {
+    return fail(*error);
+  }
+  printWarnings(warningsGiven, warningsBefore);
   OutputFile rankedList;
   if (MaybeError error = createRankedList(rankedList, paths.outputPrefix)) return fail(*error);
   OutputFile report;
@@ -123,9 +130,9 @@ int run(const std::string& program, const std::vector<std::string>& arguments) {
   out << "Ranking data by " << orderLabel(settings.order) << std::endl;
   const int32_t lastLevel = rankCases(cases, table.rows, ranking, out);
   record.levels = countLevels(cases, lastLevel);
-  std::vector<std::string> rankingWarnings;
-  warnAboutUnplacedCases(record.levels.casesUnseparated, lastLevel, settings, rankingWarnings);
-  giveWarnings(rankingWarnings, warningsGiven);
+  warningsBefore = warningsGiven.size();
+  warnAboutUnplacedCases(record.levels.casesUnseparated, lastLevel, settings, warningsGiven);
+  printWarnings(warningsGiven, warningsBefore);
   table = {};  // the prepared values are not needed past the ranking
   endPhase(record.times, "ranking");
 
@@ -133,8 +140,8 @@ int run(const std::string& program, const std::vector<std::string>& arguments) {
   endPhase(record.times, "rankedList");
   if (!settings.noRescale) out << std::endl << "Rescaling the final rank values to [0;1]..." << std::endl;
 
-  if (MaybeError error = linkOutputs(settings.inputLayout, std::move(cases.caseRank01), paths.outputPrefix,
-                                     paths.linkFile, paths.groupFile, commandLine.rankMap, out, record.coverage)) {
+  if (MaybeError error = linkOutputs(settings.inputLayout, std::move(cases.caseRank01), linkInputs,
+                                     paths.outputPrefix, commandLine.rankMap, out, record.coverage)) {
     return fail(*error);
   }
   endPhase(record.times, "linking");

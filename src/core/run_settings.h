@@ -59,6 +59,9 @@ struct RunSettings {
   InputLayout inputLayout;
   Transform transform;
   uint32_t windowSize = 0;  // 0 derives it from the number of cases
+  // Input that reads but likely bends the data (a value that is not a number, a row of another
+  // length, a record on no cell) ends the run instead of giving a warning.
+  bool strictInput = false;
 };
 
 // Applies the fixed normalisation and decodes: a negative order switches rescaling off and

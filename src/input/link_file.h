@@ -21,7 +21,12 @@ int32_t parseInteger(std::string_view field);
 
 // Reads the header count and, after it, up to gridSize data lines; a data line whose second
 // tab-separated field is missing places no record. Fails on a missing file, a negative count, a
-// cell outside the grid, or more records than recordCount.
-MaybeError readLinkFile(const std::string& path, size_t recordCount, LinkData& link);
+// grid beyond the machine's memory, a cell outside the grid, or more records than recordCount.
+// Gives a warning (appended to warnings), or with strictInput the error, for records left on
+// no cell, lines without a cell index, a cell given more than one record, and a cell count so far
+// above the records that the grid is large and almost empty; the last is told before any data
+// line is read.
+MaybeError readLinkFile(const std::string& path, size_t recordCount, bool strictInput, LinkData& link,
+                        std::vector<std::string>& warnings);
 
 }  // namespace velmor

@@ -46,6 +46,8 @@ struct BlockPart {
   int64_t firstCase = 0;        // the case index of its first table line (negative: the header)
   uint64_t firstFileLine = 0;
   std::optional<OutOfRangeValue> outOfRange;
+  Finding notNumbers;
+  Finding rowLengths;
 };
 
 // Cuts a block into one part per worker, each ending at a line end.
@@ -66,6 +68,12 @@ void splitBlock(std::string_view block, std::vector<BlockPart>& parts) {
   }
 }
 
+// The number of tokens of a line, split anew into tokens.
+int64_t tokenCount(std::string_view line, char separator, std::vector<std::string_view>& tokens) {
+  splitTokens(line, separator, tokens);
+  return static_cast<int64_t>(tokens.size());
+}
+
 void countLines(BlockPart& part) {
   forEachLine(part.text, [&part](std::string_view line) {
     ++part.fileLines;
@@ -84,18 +92,22 @@ void loadPart(BlockPart& part, char separator, const std::vector<int32_t>& matri
     const int64_t thisCase = caseIndex++;
     if (thisCase < 0) return;
     splitTokens(line, separator, tokens);
+    if (tokens.size() != matrixRow.size()) {
+      countFinding(part.rowLengths, lineNumber, 0, {}, static_cast<int64_t>(tokens.size()));
+    }
     float* row = rows.row(static_cast<size_t>(thisCase));
     std::fill(row, row + rows.stride, 0.0f);
     const size_t usable = std::min(tokens.size(), matrixRow.size());
     for (size_t column = 0; column < usable; ++column) {
       const int32_t position = matrixRow[column];
       if (position < 0) continue;
-      const float value = parseValue(tokens[column]);
-      if (std::isinf(value)) {
+      const ParsedValue parsed = parseToken(tokens[column]);
+      if (std::isinf(parsed.value)) {
         part.outOfRange = OutOfRangeValue{lineNumber, column, std::string(tokens[column])};
         return;
       }
-      row[position] = value;
+      if (!parsed.isNumber) countFinding(part.notNumbers, lineNumber, column, tokens[column]);
+      row[position] = parsed.value;
     }
   });
 }
@@ -124,8 +136,10 @@ MaybeError screen(TableScanner& scanner, const std::string& path, InputLayout in
       screening.variableNames = columnNames(tokens, inputLayout);
       screening.referenceValues.assign(columnCount, 0.0f);
       screening.keepFlags.assign(columnCount, 0);
+      screening.notNumbersByColumn.assign(columnCount, Finding{});
       constantSoFar = columnCount;
       tokensNeeded = columnCount;
+      scanner.rowTokens = columnCount;
     }
     const int64_t caseIndex = caseIndexOf(line, inputLayout);
     if (caseIndex < 0) continue;
@@ -133,15 +147,26 @@ MaybeError screen(TableScanner& scanner, const std::string& path, InputLayout in
       return Error{"Too many cases in the input file " + path + " (at most " + std::to_string(countLimit) + ")"};
     }
     if (constantSoFar == 0) continue;
-    // Without a header, table line 0 was split above, in full.
-    if (inputLayout.hasHeader() || line.index != 0) splitTokens(line.text, scanner.separator, tokens, tokensNeeded);
+    // Without a header, table line 0 was split above, in full. While every column is needed,
+    // one token more tells a row that is too long.
+    const bool wholeRow = tokensNeeded == columnCount;
+    if (inputLayout.hasHeader() || line.index != 0) {
+      splitTokens(line.text, scanner.separator, tokens, wholeRow ? columnCount + 1 : tokensNeeded);
+    }
+    if (wholeRow && tokens.size() != columnCount) {
+      // The first such row is split once more, in full, to tell its length.
+      const int64_t length = screening.rowLengths.count == 0 ? tokenCount(line.text, scanner.separator, tokens) : 0;
+      countFinding(screening.rowLengths, line.fileLine, 0, {}, length);
+    }
     const size_t usable = std::min(tokens.size(), columnCount);
     for (size_t column = 0; column < usable; ++column) {
       if (caseIndex > 0 && screening.keepFlags[column] != 0) continue;
-      const float value = parseValue(tokens[column]);
+      const ParsedValue parsed = parseToken(tokens[column]);
+      const float value = parsed.value;
       if (std::isinf(value) && !screening.outOfRange) {
         screening.outOfRange = OutOfRangeValue{line.fileLine, column, std::string(tokens[column])};
       }
+      if (!parsed.isNumber) countFinding(screening.notNumbersByColumn[column], line.fileLine, column, tokens[column]);
       if (caseIndex == 0) {
         screening.referenceValues[column] = value;
       } else if (value != screening.referenceValues[column]) {
@@ -152,6 +177,7 @@ MaybeError screen(TableScanner& scanner, const std::string& path, InputLayout in
     while (tokensNeeded > 0 && screening.keepFlags[tokensNeeded - 1] != 0) --tokensNeeded;
   }
   if (scanner.reader.readFailed()) return cannotRead(path);
+  screening.indentedRows = std::move(scanner.indentedRows);
 
   screening.columnCount = static_cast<int32_t>(columnCount);
   screening.caseCount = static_cast<int32_t>(dataRows);
@@ -163,7 +189,7 @@ MaybeError screen(TableScanner& scanner, const std::string& path, InputLayout in
 
 // The second pass, through a reader at the start of the file, opened in blocks of loadBlockBytes.
 MaybeError load(LineReader& reader, const std::string& path, const RunSettings& settings,
-                const TableScreening& screening, InputTable& table) {
+                const TableScreening& screening, InputTable& table, TableFindings& found) {
   const auto caseCount = static_cast<size_t>(screening.caseCount);
   const auto variableCount = static_cast<size_t>(screening.variableCount);
   const uint64_t needed = caseRowsBytes(caseCount, variableCount, settings.order.isWeighted());
@@ -219,7 +245,9 @@ MaybeError load(LineReader& reader, const std::string& path, const RunSettings& 
     }
 #pragma omp parallel for schedule(static)
     for (size_t part = 0; part < parts.size(); ++part) loadPart(parts[part], separator, matrixRow, table.rows);
-    for (const BlockPart& part : parts) {
+    for (BlockPart& part : parts) {
+      addFinding(found.notNumbers, std::move(part.notNumbers));
+      addFinding(found.rowLengths, std::move(part.rowLengths));
       if (!part.outOfRange) continue;
       const std::optional<OutOfRangeValue>& earlier = screening.outOfRange;
       const bool firstPassFirst = earlier && std::pair(earlier->fileLine, earlier->column) <
@@ -235,6 +263,18 @@ MaybeError load(LineReader& reader, const std::string& path, const RunSettings& 
   return std::nullopt;
 }
 
+// Each value counted once: the dropped columns' from the first pass, the kept ones' from the
+// second; row lengths from the second, or from the first when no column is kept and the second
+// pass does not read the file.
+TableFindings combineFindings(const TableScreening& screening, TableFindings loaded) {
+  for (size_t column = 0; column < screening.keepFlags.size(); ++column) {
+    if (screening.keepFlags[column] == 0) addFinding(loaded.notNumbers, screening.notNumbersByColumn[column]);
+  }
+  if (screening.variableCount == 0) loaded.rowLengths = screening.rowLengths;
+  loaded.indentedRows = screening.indentedRows;
+  return loaded;
+}
+
 }  // namespace
 
 MaybeError screenVariables(const std::string& path, InputLayout inputLayout, TableScreening& screening) {
@@ -244,10 +284,10 @@ MaybeError screenVariables(const std::string& path, InputLayout inputLayout, Tab
 }
 
 MaybeError loadValues(const std::string& path, const RunSettings& settings, const TableScreening& screening,
-                      InputTable& table) {
+                      InputTable& table, TableFindings& found) {
   LineReader reader;
   if (!reader.open(path, loadBlockBytes)) return cannotOpen(path);
-  return load(reader, path, settings, screening, table);
+  return load(reader, path, settings, screening, table, found);
 }
 
 void printTableSummary(std::ostream& out, const TableScreening& screening) {
@@ -263,14 +303,18 @@ void printTableSummary(std::ostream& out, const TableScreening& screening) {
 }
 
 MaybeError readInputTable(const std::string& path, const RunSettings& settings, std::ostream& out,
-                          InputTable& table) {
+                          InputTable& table, std::vector<std::string>& warnings) {
   // Both passes share one reader, so a table that fits its buffer is read from the file once.
   TableScanner scanner;
   if (!openTable(scanner, path, settings.inputLayout, loadBlockBytes)) return cannotOpen(path);
   TableScreening screening;
   if (MaybeError error = screen(scanner, path, settings.inputLayout, screening)) return error;
   if (!scanner.reader.rewind()) return cannotRead(path);
-  if (MaybeError error = load(scanner.reader, path, settings, screening, table)) return error;
+  TableFindings found;
+  if (MaybeError error = load(scanner.reader, path, settings, screening, table, found)) return error;
+  const std::vector<FindingReport> reports = tableFindingReports(
+      path, settings.inputLayout, screening.keepFlags.size(), combineFindings(screening, std::move(found)));
+  if (MaybeError error = giveFindings(reports, settings.strictInput, warnings)) return error;
   printTableSummary(out, screening);
   table.variableNames = std::move(screening.variableNames);
   return std::nullopt;

@@ -9,6 +9,8 @@
 #include "core/error.h"
 #include "core/run_data.h"
 #include "core/run_settings.h"
+#include "input/input_findings.h"
+#include "input/table_findings.h"
 
 namespace velmor {
 
@@ -30,6 +32,13 @@ struct TableScreening {
   // The first value out of range that the pass parsed. Once a column is known to vary the pass
   // stops parsing it, so the loading pass may still find an earlier one in a kept column.
   std::optional<OutOfRangeValue> outOfRange;
+  // Values that are not numbers, per column. Whole only for the columns dropped: a column that
+  // varies is parsed only until it does, and the loading pass counts it.
+  std::vector<Finding> notNumbersByColumn;
+  // Rows of another length than table line 0. Whole only when no column is kept: rows are split
+  // only as far as the last column still constant, but in full while every column is.
+  Finding rowLengths;
+  Finding indentedRows;
 };
 
 // The input phase's results.
@@ -45,15 +54,17 @@ MaybeError screenVariables(const std::string& path, InputLayout inputLayout, Tab
 
 // Second pass: shapes the rows once and stores the values of the kept columns; a cell the row
 // holds no token for stays 0. Reports the first value out of range in the file, counting the
-// one the first pass found.
+// one the first pass found. Counts the kept columns' values that are not numbers and every row's
+// length into found.
 MaybeError loadValues(const std::string& path, const RunSettings& settings, const TableScreening& screening,
-                      InputTable& table);
+                      InputTable& table, TableFindings& found);
 
 // The summary: counts, then the kept columns' names each followed by a space.
 void printTableSummary(std::ostream& out, const TableScreening& screening);
 
-// The whole input phase: screening, loading, summary.
+// The whole input phase: screening, loading, the doubtful input found (appended to warnings, or
+// with settings.strictInput the first as the error), summary.
 MaybeError readInputTable(const std::string& path, const RunSettings& settings, std::ostream& out,
-                          InputTable& table);
+                          InputTable& table, std::vector<std::string>& warnings);
 
 }  // namespace velmor

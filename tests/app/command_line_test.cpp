@@ -44,10 +44,16 @@ RunSettings makeSettings(int32_t order, int32_t direction, int32_t noRescale, in
 
 const RunSettings builtIn = makeSettings(2, 0, 0, 0, 0, 0);
 
+RunSettings withStrictInput(RunSettings settings) {
+  settings.strictInput = true;
+  return settings;
+}
+
 std::string describe(const RunSettings& s) {
   return "order " + std::to_string(s.order.number) + ", direction " + std::to_string(s.direction.number) +
          ", noRescale " + std::to_string(s.noRescale) + ", layout " + std::to_string(s.inputLayout.number) +
-         ", transform " + std::to_string(s.transform.number) + ", window " + std::to_string(s.windowSize);
+         ", transform " + std::to_string(s.transform.number) + ", window " + std::to_string(s.windowSize) +
+         (s.strictInput ? ", strict input" : "");
 }
 
 std::string joined(const Arguments& arguments) {
@@ -96,6 +102,8 @@ TEST(CommandLine, AcceptedArguments) {
       {"order -3 switches rescaling off", {"--order", "-3"}, {}, makeSettings(3, 0, 1, 0, 0, 0)},
       {"order -4 switches rescaling off", {"--order=-04"}, {}, makeSettings(4, 0, 1, 0, 0, 0)},
       {"no-rescale flag", {"--no-rescale", "x"}, {"x"}, makeSettings(2, 0, 1, 0, 0, 0)},
+      {"strict input checks", {"x", "--strict-input", "--order=1"}, {"x"},
+       withStrictInput(makeSettings(1, 0, 0, 0, 0, 0))},
       {"every field", {"--order=3", "--direction=3", "--no-rescale", "--layout=1", "--transform=2", "--window=300"}, {},
        makeSettings(3, 3, 1, 1, 2, 300)},
       {"largest window", {"--window", "4294967295"}, {}, makeSettings(2, 0, 0, 0, 0, 4294967295u)},
@@ -141,6 +149,7 @@ TEST(CommandLine, RejectedArguments) {
       {"options are case sensitive", {"--Order", "4"}, "Unknown option: --Order"},
       {"unknown option with value", {"--colour=red"}, "Unknown option: --colour=red"},
       {"flag given a value", {"--no-rescale=1"}, "Unknown option: --no-rescale=1"},
+      {"strict input flag given a value", {"--strict-input=1"}, "Unknown option: --strict-input=1"},
       {"missing order value", {"in.txt", "--order"}, "Missing value for option --order"},
       {"missing direction value", {"--direction"}, "Missing value for option --direction"},
       {"missing layout value", {"--layout"}, "Missing value for option --layout"},

@@ -110,10 +110,16 @@ void expectReportMatchesRun(const Json& report, const std::vector<std::string>& 
   for (const int64_t level : levels) ++perLevel[static_cast<size_t>(level - 1)];
   EXPECT_EQ(counts["casesPerLevel"], Json(perLevel));
 
-  // The warnings are the error stream's lines, and the unseparated cases those the warning counts.
+  // The warnings are the error stream's lines, and the unseparated cases those the ranking's
+  // warning counts (the input's warnings come before it).
   const std::vector<std::string> warnings = lines(run.errors);
   EXPECT_EQ(report["warnings"], Json(warnings));
-  const int64_t unseparated = warnings.empty() ? 0 : numberAfter(warnings.front(), "Warning: ");
+  int64_t unseparated = 0;
+  for (const std::string& warning : warnings) {
+    if (warning.find("cases could not be separated") != std::string::npos) {
+      unseparated = numberAfter(warning, "Warning: ");
+    }
+  }
   EXPECT_EQ(counts["casesUnseparated"], unseparated);
 
   const std::vector<float> cells = gridCells(folder / "run_rank");

@@ -83,7 +83,8 @@ TEST(ReadLinkFile, GivesTheGridSizeAndTheCells) {
   for (const LinkCase& linkCase : linkCases) {
     const std::string path = folder.write("link.txt", linkCase.content);
     LinkData link;
-    const MaybeError error = readLinkFile(path, linkCase.recordCount, link);
+    std::vector<std::string> warnings;
+    const MaybeError error = readLinkFile(path, linkCase.recordCount, false, link, warnings);
     ASSERT_FALSE(error) << linkCase.name << ": " << error->message;
     EXPECT_EQ(link.gridSize, linkCase.gridSize) << linkCase.name;
     EXPECT_EQ(link.cellIndex, linkCase.cellIndex) << linkCase.name;
@@ -95,7 +96,8 @@ TEST(ReadLinkFile, StopsAfterGridSizeDataLines) {
   // Three cells: three data lines are read, the fourth (outside the grid) is not.
   const std::string path = folder.write("link.txt", "grid\t3\n# comment\na\t0\n\nb\t1\nc\t2\nd\t99\n");
   LinkData link;
-  ASSERT_FALSE(readLinkFile(path, 3, link));
+  std::vector<std::string> warnings;
+  ASSERT_FALSE(readLinkFile(path, 3, false, link, warnings));
   EXPECT_EQ(link.gridSize, 3);
   EXPECT_EQ(link.cellIndex, (std::vector<int32_t>{0, 1, 2}));
 }
@@ -124,7 +126,8 @@ TEST(ReadLinkFile, ReportsTheFirstProblem) {
   for (const LinkFailure& failure : failures) {
     const std::string path = folder.write("link.txt", failure.content);
     LinkData link;
-    const MaybeError error = readLinkFile(path, failure.recordCount, link);
+    std::vector<std::string> warnings;
+    const MaybeError error = readLinkFile(path, failure.recordCount, false, link, warnings);
     std::string expected = failure.message;
     expected.replace(expected.find("{path}"), 6, path);
     ASSERT_TRUE(error) << failure.name;
@@ -132,16 +135,86 @@ TEST(ReadLinkFile, ReportsTheFirstProblem) {
   }
 }
 
+struct LinkFindingsCase {
+  const char* name;
+  std::string content;
+  size_t recordCount;
+  std::vector<std::string> warnings;  // {path} stands for the file
+  std::string error;                  // with strict input checks: the first warning as an error
+};
+
+std::string withPath(std::string text, const std::string& path) {
+  if (const size_t at = text.find("{path}"); at != std::string::npos) text.replace(at, 6, path);
+  return text;
+}
+
+TEST(ReadLinkFile, DoubtfulInput) {
+  const LinkFindingsCase cases[] = {
+      {"every record on a cell of its own", "grid\t4\na\t3\nb\t0\n", 2, {}, ""},
+      {"no header line: the first record's line is taken for it", "a\t5\nb\t1\nc\t2\n", 3,
+       {"Warning: link file {path} places 2 of 3 records: record 2 lies on no cell (is the header line missing?)"},
+       "Link file {path} places 2 of 3 records: record 2 lies on no cell (is the header line missing?)"},
+      {"fewer lines than records", "grid\t5\na\t0\n# c\nb\t1\n", 5,
+       {"Warning: link file {path} places 2 of 5 records: records 2 to 4 lie on no cell"},
+       "Link file {path} places 2 of 5 records: records 2 to 4 lie on no cell"},
+      {"separated by spaces: the header has no count", "grid 3\na 0\nb 1\n", 2,
+       {"Warning: link file {path} places 0 of 2 records: records 0 to 1 lie on no cell (its header line holds no "
+        "cell count after a tab)"},
+       "Link file {path} places 0 of 2 records: records 0 to 1 lie on no cell (its header line holds no cell count "
+       "after a tab)"},
+      {"no line at all", "# nothing\n", 1,
+       {"Warning: link file {path} places 0 of 1 records: record 0 lies on no cell (the file holds no header line)"},
+       "Link file {path} places 0 of 1 records: record 0 lies on no cell (the file holds no header line)"},
+      {"lines without a cell index count toward the grid's lines", "grid\t2\n\t1\nb\t0\nc\t1\n", 2,
+       {"Warning: line without a cell index in link file {path}, line 2 (it places no record; 1 such line in the "
+        "file)",
+        "Warning: link file {path} places 1 of 2 records: record 1 lies on no cell (a grid of 2 cells takes at "
+        "most 2 lines after the header)"},
+       "Line without a cell index in link file {path}, line 2"},
+      {"a cell given a second record, then a line without a cell", "grid\t6\na\t1\nb\t2\nc\t1\nx\nd\t2\ne\t3\n", 5,
+       {"Warning: cell index taken twice in link file {path}, line 4: 1 (the later record stays in the cell; 2 "
+        "such lines in the file)",
+        "Warning: line without a cell index in link file {path}, line 5 (it places no record; 1 such line in the "
+        "file)"},
+       "Cell index taken twice in link file {path}, line 4: 1"},
+      {"a cell count far above the records", "grid\t300000000\na\t0\nb\t7\n", 2,
+       {"Warning: cell count far above the records in link file {path}, line 1: 300000000 for 2 records (the rank "
+        "grid takes 1144 MB, almost all of it no-data)"},
+       "Cell count far above the records in link file {path}, line 1: 300000000 for 2 records"},
+      {"a grid of 100 cells per record is not yet far above them", "grid\t300000000\na\t0\n", 3000000,
+       {"Warning: link file {path} places 1 of 3000000 records: records 1 to 2999999 lie on no cell"},
+       "Link file {path} places 1 of 3000000 records: records 1 to 2999999 lie on no cell"},
+  };
+  const testing::ScratchFolder folder;
+  for (const LinkFindingsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder.write("link.txt", c.content);
+    LinkData link;
+    std::vector<std::string> warnings;
+    const MaybeError error = readLinkFile(path, c.recordCount, false, link, warnings);
+    ASSERT_FALSE(error) << error->message;
+    std::vector<std::string> expected;
+    for (const std::string& warning : c.warnings) expected.push_back(withPath(warning, path));
+    EXPECT_EQ(warnings, expected);
+
+    std::vector<std::string> strictWarnings;
+    const MaybeError strictError = readLinkFile(path, c.recordCount, true, link, strictWarnings);
+    EXPECT_EQ(strictError ? strictError->message : "", withPath(c.error, path));
+    EXPECT_TRUE(strictWarnings.empty());
+  }
+}
+
 TEST(ReadLinkFile, ReportsAFileThatCannotBeOpened) {
   const testing::ScratchFolder folder;
   const std::string missing = folder.missing("absent.txt");
   LinkData link;
-  MaybeError error = readLinkFile(missing, 1, link);
+  std::vector<std::string> warnings;
+  MaybeError error = readLinkFile(missing, 1, false, link, warnings);
   ASSERT_TRUE(error);
   EXPECT_EQ(error->message, "Unable to open link file " + missing);
 
   const std::string directory = folder.path().string();
-  error = readLinkFile(directory, 1, link);
+  error = readLinkFile(directory, 1, false, link, warnings);
   ASSERT_TRUE(error);
   EXPECT_EQ(error->message, "Unable to open link file " + directory);
 }

@@ -137,6 +137,48 @@ TEST(TableScanner, ColumnNames) {
   }
 }
 
+struct IndentedCase {
+  const char* line;
+  char separator;
+  bool isRow;
+};
+
+TEST(TableScanner, IndentedRows) {
+  const IndentedCase cases[] = {
+      {" 1\t2\t3", '\t', true},
+      {"   -1.5\t2\t3", '\t', true},
+      {" 1 2 3", ' ', true},         // in layout 2 the leading spaces are separators
+      {" 1,2,3", ',', true},
+      {"1\t2\t3", '\t', false},     // not indented: a data row, not a comment
+      {" 1\t2", '\t', false},        // fewer values than a row holds
+      {" 1\t2\t3\t4", '\t', false},  // more
+      {" x\t2\t3", '\t', false},      // the first token is no number
+      {" 12abc\t2\t3", '\t', false},
+      {" # 1\t2\t3", '\t', false},    // an indented comment
+      {" // 1\t2\t3", '\t', false},
+      {" note: rows 1 to 3", '\t', false},
+      {"   ", '\t', false},
+      {"#1\t2\t3", '\t', false},
+  };
+  for (const IndentedCase& c : cases) {
+    EXPECT_EQ(isIndentedRow(c.line, c.separator, 3), c.isRow) << "line [" << c.line << "]";
+  }
+}
+
+TEST(TableScanner, CountsIndentedRowsOnceTheRowLengthIsKnown) {
+  ScratchFolder folder;
+  const std::string path = folder.write("table.txt", " 1\t2\na\tb\n1\t2\n 3\t4\n# 5\t6\n 7\t8\n");
+  TableScanner scanner;
+  ASSERT_TRUE(openTable(scanner, path, InputLayout{0}));
+  TableLine line;
+  ASSERT_TRUE(nextTableLine(scanner, line));  // the header: before it no row length is known
+  scanner.rowTokens = 2;
+  while (nextTableLine(scanner, line)) {
+  }
+  EXPECT_EQ(scanner.indentedRows.count, 2u);
+  EXPECT_EQ(scanner.indentedRows.fileLine, 4u);
+}
+
 TEST(TableScanner, ElevenColumnsInLayout1) {
   std::vector<std::string_view> tokens(11, "0");
   const Tokens names = columnNames(tokens, InputLayout{1});
