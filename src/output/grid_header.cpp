@@ -1,19 +1,10 @@
 #include "output/grid_header.h"
 
-#include <charconv>
-
 #include "output/output_file.h"
 #include "output/rank_files.h"
 
 namespace velmor {
 namespace {
-
-// The shortest decimal that reads back as the same double, without an exponent.
-void appendCoordinate(std::string& text, double value) {
-  char digits[512];
-  const auto result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed);
-  text.append(digits, result.ptr);
-}
 
 void appendLine(std::string& text, const char* key, int64_t value) {
   text += key;
@@ -32,7 +23,7 @@ void appendLine(std::string& text, const char* key, const char* value) {
 void appendCoordinateLine(std::string& text, const char* key, double value) {
   text += key;
   text += ' ';
-  appendCoordinate(text, value);
+  appendFixed(text, value);
   text += '\n';
 }
 

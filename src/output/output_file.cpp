@@ -162,4 +162,10 @@ void appendGeneral(std::string& text, double value) {
   text.append(digits, result.ptr);
 }
 
+void appendFixed(std::string& text, double value) {
+  char digits[512];
+  const auto result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed);
+  text.append(digits, result.ptr);
+}
+
 }  // namespace velmor

@@ -63,4 +63,7 @@ void appendInteger(std::string& text, int64_t value);
 // Appends the value in the stream default format: six significant digits, general notation.
 void appendGeneral(std::string& text, double value);
 
+// Appends the shortest decimal that reads back as the same double, without an exponent.
+void appendFixed(std::string& text, double value);
+
 }  // namespace velmor

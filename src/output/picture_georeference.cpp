@@ -3,19 +3,10 @@
 #include <cpl_conv.h>
 #include <cpl_string.h>
 
-#include <charconv>
-
 #include "output/output_file.h"
 
 namespace velmor {
 namespace {
-
-// The shortest decimal that reads back as the same double, without an exponent.
-void appendNumber(std::string& text, double value) {
-  char digits[512];
-  const auto result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed);
-  text.append(digits, result.ptr);
-}
 
 GeoTransform pictureTransform(const GeoTransform& transform, int32_t scale) {
   GeoTransform picture = transform;
@@ -36,7 +27,7 @@ std::string worldFileText(const GeoTransform& transform, int32_t scale) {
   const GeoTransform t = pictureTransform(transform, scale);
   std::string text;
   for (const double value : {t[1], t[4], t[2], t[5], t[0] + t[1] / 2 + t[2] / 2, t[3] + t[4] / 2 + t[5] / 2}) {
-    appendNumber(text, value);
+    appendFixed(text, value);
     text += '\n';
   }
   return text;
@@ -49,7 +40,7 @@ std::string auxiliaryXmlText(const GeoTransform& transform, int32_t scale, const
   text += "  <GeoTransform>";
   for (size_t k = 0; k < t.size(); ++k) {
     if (k > 0) text += ", ";
-    appendNumber(text, t[k]);
+    appendFixed(text, t[k]);
   }
   text += "</GeoTransform>\n</PAMDataset>\n";
   return text;
