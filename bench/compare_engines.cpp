@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "input/read_input_table.h"
-#include "prepare/prepare_values.h"
-#include "prepare/window_size.h"
-#include "rank/fast_ranking.h"
-#include "rank/ranking_run.h"
+#include "prepare/prepare_rows.h"
+#include "rank/ranking.h"
+#include "reference/ranking_run.h"
+#include "reference/value_matrices.h"
 
 namespace {
 
@@ -35,38 +35,38 @@ int main(int argc, char** argv) {
                  " [--fast-only N]\n";
     return 2;
   }
-  RunSettings settings;
+  SettingNumbers numbers;
   unsigned threads = 0;
   int fastOnlyRuns = 0;
   for (int index = 2; index + 1 < argc; index += 2) {
     const int value = std::atoi(argv[index + 1]);
-    if (std::strcmp(argv[index], "--order") == 0) settings.order = value;
-    if (std::strcmp(argv[index], "--direction") == 0) settings.direction = value;
+    if (std::strcmp(argv[index], "--order") == 0) numbers.order = value;
+    if (std::strcmp(argv[index], "--direction") == 0) numbers.direction = value;
     if (std::strcmp(argv[index], "--threads") == 0) threads = static_cast<unsigned>(value);
-    if (std::strcmp(argv[index], "--window") == 0) settings.windowSize = static_cast<uint32_t>(value);
+    if (std::strcmp(argv[index], "--window") == 0) numbers.windowSize = static_cast<uint32_t>(value);
     if (std::strcmp(argv[index], "--fast-only") == 0) fastOnlyRuns = value;
   }
+  const RunSettings settings = decodeSettings(numbers);
   std::ostringstream summary;
   InputTable table;
+  std::vector<std::string> warnings;
   const Clock::time_point readStart = Clock::now();
-  if (MaybeError error = readInputTable(argv[1], settings, summary, table, threads)) {
+  if (MaybeError error = readInputTable(argv[1], settings, summary, table, warnings, threads)) {
     std::cerr << error->message << '\n';
     return 8;
   }
   const double readSeconds = secondsSince(readStart);
   prepareRows(table.rows, settings.order, settings.transform, threads);
-  deriveWindowSize(settings.windowSize, table.caseCount);
+  const RankingSettings ranking = rankingSettings(settings, table.caseCount, RankingEngine::windows, threads);
 
   if (fastOnlyRuns > 0) {
     orientRows(table.rows, settings.direction);
-    const FastRankingSettings fastSettings{settings.windowSize, settings.noRescale, settings.direction >= 2, threads,
-                                           settings.order == 4 ? tsdProgressTexts : dominanceProgressTexts};
     std::vector<double> seconds;
     for (int run = 0; run < fastOnlyRuns; ++run) {
       CaseVectors cases = makeCaseVectors(table.caseCount);
       std::ostringstream console;
       const Clock::time_point start = Clock::now();
-      rankFast(cases, table.rows, fastSettings, console);
+      rankCases(cases, table.rows, ranking, console);
       seconds.push_back(secondsSince(start));
     }
     std::sort(seconds.begin(), seconds.end());
@@ -81,29 +81,21 @@ int main(int argc, char** argv) {
   CaseVectors reference = makeCaseVectors(table.caseCount);
   std::ostringstream referenceConsole;
   const Clock::time_point referenceStart = Clock::now();
-  if (settings.order == 4) {
-    rankByTsd(reference, values, weighted, table.variableCount, table.caseCount, settings.windowSize,
-              settings.noRescale, settings.direction == 2 ? TsdTest::strict : TsdTest::weak, referenceConsole);
-  } else {
-    rankByDominance(reference, values, table.variableCount, table.caseCount, settings.windowSize, settings.noRescale,
-                    settings.direction, referenceConsole);
-  }
+  rankByReference(reference, values, weighted, ranking, referenceConsole);
   const double referenceSeconds = secondsSince(referenceStart);
 
   CaseVectors fast = makeCaseVectors(table.caseCount);
   std::ostringstream fastConsole;
   orientRows(table.rows, settings.direction);
-  const FastRankingSettings fastSettings{settings.windowSize, settings.noRescale, settings.direction >= 2, threads,
-                                         settings.order == 4 ? tsdProgressTexts : dominanceProgressTexts};
   const Clock::time_point fastStart = Clock::now();
-  const int32_t levels = rankFast(fast, table.rows, fastSettings, fastConsole);
+  const int32_t levels = rankCases(fast, table.rows, ranking, fastConsole);
   const double fastSeconds = secondsSince(fastStart);
 
   const bool same = fast.caseRank == reference.caseRank && fast.caseRank01 == reference.caseRank01 &&
                     fast.caseFlag == reference.caseFlag && fastConsole.str() == referenceConsole.str();
   const double cases = table.caseCount;
   std::cout << argv[1] << ": " << table.caseCount << " cases x " << table.variableCount << " variables, order "
-            << settings.order << ", direction " << settings.direction << ", " << levels << " levels\n"
+            << settings.order.number << ", direction " << settings.direction.number << ", " << levels << " levels\n"
             << "  reading  " << readSeconds << " s\n"
             << "  reference engine " << referenceSeconds << " s (" << cases / referenceSeconds << " cases/s)\n"
             << "  fast engine      " << fastSeconds << " s (" << cases / fastSeconds << " cases/s)\n"

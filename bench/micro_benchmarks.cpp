@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/run_data.h"
+#include "core/run_data.h"
 #include "input/parse_value.h"
 #include "input/read_input_table.h"
 #include "rank/block_order.h"
@@ -104,7 +104,8 @@ void BM_ReadInputTable(benchmark::State& state) {
   for (auto _ : state) {
     std::ostringstream summary;
     InputTable table;
-    if (MaybeError error = readInputTable(path.string(), settings, summary, table, 0)) {
+    std::vector<std::string> warnings;
+    if (MaybeError error = readInputTable(path.string(), settings, summary, table, warnings, 0)) {
       state.SkipWithError(error->message.c_str());
       break;
     }

@@ -8,7 +8,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 largest=${1:-1000000}
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" test
 build=$("$root/scripts/build.sh" bench)
 data="$root/build/bench-data"
 mkdir -p "$data"
@@ -19,6 +19,10 @@ declare -A kindOptions=(
   [mixed]=""
   [ordered]="--family lognormal --spread-follows-mean 1 --jitter 0.02 --decimals 4"
 )
+
+# fine: the ordered kind with a twentieth of its noise and five decimals, which keeps about one
+# level per 7 cells at 1,000,000 cells (142,000 levels), where ordered tables have one per 41.
+kindOptions[fine]="--family lognormal --spread-follows-mean 1 --jitter 0.0004 --decimals 5"
 
 table() {  # table KIND CASES -> path of a cached 99-column table; its link file lies beside it
   local kind=$1 cases=$2 path="$data/${1}_$2.txt"
@@ -63,7 +67,7 @@ for kind in mixed ordered; do
   done
 done
 
-for kind in mixed ordered; do
+for kind in mixed ordered fine; do
   echo
   echo "== whole runs, $kind tables (--direction 2)"
   for cases in 20000 100000 1000000; do
@@ -72,6 +76,16 @@ for kind in mixed ordered; do
     read -r seconds peak < <(wholeRun "$path" "$cases" --direction 2)
     echo "$cases cases: $seconds s, peak $peak KB"
   done
+done
+
+# The default command (weak dominance) on the tables with the most levels.
+echo
+echo "== whole runs, fine tables (default direction, weak)"
+for cases in 20000 100000 1000000; do
+  (( cases > largest )) && break
+  path=$(table fine "$cases")
+  read -r seconds peak < <(wholeRun "$path" "$cases")
+  echo "$cases cases: $seconds s, peak $peak KB"
 done
 
 # Every worker of the default count against one, in the same minute: on an idle machine, then with

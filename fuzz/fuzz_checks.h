@@ -21,17 +21,17 @@
 #include <system_error>
 #include <vector>
 
-#include "app/run_data.h"
-#include "app/run_settings.h"
+#include "core/run_data.h"
+#include "core/run_settings.h"
+#include "input/group_file.h"
+#include "input/link_file.h"
 #include "input/read_input_table.h"
 #include "input/text_lines.h"
-#include "output/link_file.h"
 #include "output/record_rank.h"
-#include "prepare/prepare_values.h"
-#include "prepare/window_size.h"
-#include "rank/fast_ranking.h"
-#include "rank/ranking_run.h"
-#include "rank/sort_ranking.h"
+#include "prepare/prepare_rows.h"
+#include "rank/ranking.h"
+#include "reference/ranking_run.h"
+#include "reference/value_matrices.h"
 
 namespace velmor::fuzz {
 
@@ -115,7 +115,7 @@ inline bool strictlyDominates(const CaseRows& rows, size_t j, size_t i) {
 // last, the levels used consecutive from 1, rank values that match the levels, and in a strict
 // direction (rows oriented larger-is-better) every case placed and none dominated by a case on
 // its own or a later level.
-inline std::string checkLevels(const CaseVectors& cases, int32_t lastLevel, const CaseRows& rows, int32_t noRescale,
+inline std::string checkLevels(const CaseVectors& cases, int32_t lastLevel, const CaseRows& rows, bool noRescale,
                                bool strict) {
   const size_t count = rows.caseCount;
   if (cases.caseNo.size() != count || cases.caseRank.size() != count || cases.caseRank01.size() != count ||
@@ -138,7 +138,7 @@ inline std::string checkLevels(const CaseVectors& cases, int32_t lastLevel, cons
     if (flag == 1 && level != lastLevel) return where + "unplaced but on level " + std::to_string(level);
     if (strict && flag != 0) return where + "left unplaced in a strict direction";
     const float value = cases.caseRank01[u];
-    if (noRescale != 0) {
+    if (noRescale) {
       if (value != static_cast<float>(level)) return where + "rank value differs from its level";
     } else if (!(value >= 0.0f && value <= 1.0f) || (level == 1 && value != 1.0f) ||
                (level == lastLevel && lastLevel > 1 && value != 0.0f)) {
@@ -188,35 +188,51 @@ inline std::string checkRows(const CaseRows& rows, const char* stage) {
 // Workers of the phases that split their work: two, so that the splits are exercised.
 inline constexpr unsigned fuzzWorkers = 2;
 
+// Every warning is one line that begins "Warning: ".
+inline std::string checkWarnings(const std::vector<std::string>& warnings) {
+  for (const std::string& warning : warnings) {
+    if (warning.rfind("Warning: ", 0) != 0 || warning.find('\n') != std::string::npos) {
+      return "malformed warning: " + warning;
+    }
+  }
+  return "";
+}
+
 // Tables at most this large are also ranked, by the fast engine and (strict directions) the
 // sorting engine.
 inline constexpr int32_t rankedCaseLimit = 64;
 
 // The first byte chooses the layout (byte % 3), the direction (/3 % 4), the transform (/12 % 2,
-// no noise so that every run repeats), rescaling (/24 % 2) and the order, 2 or 4 (/48 % 2); the
-// rest is the table. It is read, prepared and, when small, ranked. One order per input rather
-// than both: every pass over the table sets up a reader of 1 MiB, the bulk of the time per input.
+// no noise so that every run repeats), rescaling (/24 % 2), the order, 2 or 4 (/48 % 2) and
+// strict input checks (/96 % 2); the rest is the table. It is read, prepared and, when small,
+// ranked. One order per input rather than both: every pass over the table sets up a reader of
+// 1 MiB, the bulk of the time per input.
 inline std::string fuzzInputTable(const uint8_t* data, size_t size) {
   ByteSource bytes(data, size);
   const uint8_t choice = bytes.next();
-  RunSettings settings;
-  settings.inputLayout = choice % 3;
-  settings.direction = choice / 3 % 4;
-  settings.transform = choice / 12 % 2;
-  settings.noRescale = choice / 24 % 2;
-  settings.order = choice / 48 % 2 == 0 ? 2 : 4;
-  if (settings.order == 4) settings.direction &= 2;  // third order takes larger values as better only
+  SettingNumbers numbers;
+  numbers.inputLayout = choice % 3;
+  numbers.direction = choice / 3 % 4;
+  numbers.transform = choice / 12 % 2;
+  numbers.noRescale = choice / 24 % 2;
+  numbers.order = choice / 48 % 2 == 0 ? 2 : 4;
+  if (numbers.order == 4) numbers.direction &= 2;  // third order takes larger values as better only
+  RunSettings settings = decodeSettings(numbers);
+  settings.strictInput = choice / 96 % 2 != 0;
   const std::string& path = writeScratchFile(bytes.rest());
 
-  const std::string run = "order " + std::to_string(settings.order) + ": ";
+  const std::string run = "order " + std::to_string(settings.order.number) + ": ";
   InputTable table;
   std::ostringstream out;
-  if (MaybeError error = readInputTable(path, settings, out, table, fuzzWorkers)) {
+  std::vector<std::string> warnings;
+  if (MaybeError error = readInputTable(path, settings, out, table, warnings, fuzzWorkers)) {
     return error->message.empty() ? run + "an error without a message" : "";
   }
+  if (std::string problem = checkWarnings(warnings); !problem.empty()) return run + problem;
+  if (settings.strictInput && !warnings.empty()) return run + "a warning under strict input checks";
   const CaseRows& rows = table.rows;
   if (table.caseCount < 0 || table.variableCount < 0 || rows.caseCount != static_cast<size_t>(table.caseCount) ||
-      rows.variableCount != static_cast<size_t>(table.variableCount) || rows.weighted != (settings.order == 4)) {
+      rows.variableCount != static_cast<size_t>(table.variableCount) || rows.weighted != settings.order.isWeighted()) {
     return run + "rows shaped unlike the counts";
   }
   if (table.variableNames.size() < static_cast<size_t>(table.variableCount)) return run + "fewer names than variables";
@@ -225,20 +241,19 @@ inline std::string fuzzInputTable(const uint8_t* data, size_t size) {
   if (std::string problem = checkRows(rows, "preparing"); !problem.empty()) return run + problem;
   if (table.caseCount > rankedCaseLimit) return "";
 
-  uint32_t windowSize = 0;
-  deriveWindowSize(windowSize, table.caseCount);
   orientRows(table.rows, settings.direction);
-  const bool strict = settings.direction >= 2;
+  const bool strict = settings.direction.isStrict();
+  RankingSettings ranking = rankingSettings(settings, table.caseCount, RankingEngine::windows, 1);
   CaseVectors fast = makeCaseVectors(table.caseCount);
-  const FastRankingSettings ranking{windowSize, settings.noRescale, strict, 1,
-                                    settings.order == 4 ? tsdProgressTexts : dominanceProgressTexts};
-  const int32_t lastLevel = rankFast(fast, rows, ranking, out);
+  const int32_t lastLevel = rankCases(fast, rows, ranking, out);
   if (std::string problem = checkLevels(fast, lastLevel, rows, settings.noRescale, strict); !problem.empty()) {
     return run + "fast engine: " + problem;
   }
   if (!strict) return "";
   CaseVectors sorted = makeCaseVectors(table.caseCount);
-  const int32_t sortedLastLevel = rankBySorting(sorted, rows, settings.noRescale, out, fuzzWorkers);
+  ranking.engine = RankingEngine::sort;
+  ranking.threadCount = fuzzWorkers;
+  const int32_t sortedLastLevel = rankCases(sorted, rows, ranking, out);
   if (sortedLastLevel != lastLevel) return run + "the sorting engine ends on another level";
   if (std::string problem = compareCases(fast, sorted, "sorting engine"); !problem.empty()) return run + problem;
   return "";
@@ -260,9 +275,12 @@ inline std::string fuzzLinkFile(const uint8_t* data, size_t size) {
   LinkData link;
   link.gridSize = 77;
   link.cellIndex.assign(3, 5);  // whatever a caller held before must not survive
-  if (MaybeError error = readLinkFile(path, recordCount, link)) {
+  std::vector<std::string> warnings;
+  if (MaybeError error = readLinkFile(path, recordCount, false, link, warnings)) {
     return error->message.empty() ? "an error without a message" : "";
   }
+  if (std::string problem = checkWarnings(warnings); !problem.empty()) return problem;
+  if (link.cellIndex.size() < recordCount && warnings.empty()) return "records on no cell without a warning";
   if (link.gridSize < 0) return "negative grid size " + std::to_string(link.gridSize);
   if (link.cellIndex.size() > recordCount) return "more records placed than rank values";
   if (link.cellIndex.size() > static_cast<size_t>(link.gridSize)) return "more records placed than grid cells";
@@ -292,11 +310,16 @@ inline std::string fuzzGroupFile(const uint8_t* data, size_t size) {
   if (hugeIdentifier) return "";
   const std::string& path = writeScratchFile(bytes.rest());
 
-  std::ostringstream out;
-  std::vector<float> recordRank(4, -1.0f);
-  if (MaybeError error = buildRecordRank(1, caseRank01, path, out, recordRank)) {
+  GroupRecords groups;
+  groups.members.assign(2, GroupMember{1, 3});  // whatever a caller held before must not survive
+  std::vector<std::string> warnings;
+  if (MaybeError error = readGroupFile(path, caseCount, false, groups, warnings)) {
     return error->message.empty() ? "an error without a message" : "";
   }
+  if (std::string problem = checkWarnings(warnings); !problem.empty()) return problem;
+  std::ostringstream out;
+  std::vector<float> recordRank(4, -1.0f);
+  buildRecordRank(InputLayout{1}, caseRank01, groups, out, recordRank);
   if (out.str() != "\n" + std::to_string(caseCount) + "\n") return "count line " + out.str();
   for (size_t record = 0; record < recordRank.size(); ++record) {
     const float value = recordRank[record];
@@ -323,21 +346,23 @@ inline constexpr float engineValues[] = {0.0f,  1.0f,  2.0f,    3.0f,   -1.0f, -
 inline std::string fuzzEngines(const uint8_t* data, size_t size) {
   ByteSource bytes(data, size);
   const uint8_t choice = bytes.next();
-  const int32_t order = 1 + choice % 4;
-  int32_t direction = choice / 4 % 4;
-  if (order == 4) direction &= 2;
-  const int32_t noRescale = choice / 16 % 2;
+  RankingSettings ranking;
+  ranking.order.number = 1 + choice % 4;
+  ranking.direction.number = choice / 4 % 4;
+  if (ranking.order.isWeighted()) ranking.direction.number &= 2;
+  ranking.noRescale = choice / 16 % 2 != 0;
   const bool prepared = choice / 32 % 2 != 0;
-  const int32_t transform = choice / 64 % 2;
+  const Transform transform{choice / 64 % 2};
   const size_t caseCount = bytes.next() % 81;
   const size_t variableCount = bytes.next() % 11;
-  const uint32_t windowSize = 1 + bytes.next() % 40;
+  ranking.windowSize = 1 + bytes.next() % 40;
+  ranking.threadCount = 1;
   const size_t distinct = 1 + bytes.next() % 6;
   std::vector<float> levels(distinct);
   for (float& value : levels) value = engineValues[bytes.next() % std::size(engineValues)];
 
   CaseRows rows;
-  shapeCaseRows(rows, caseCount, variableCount, order == 4);
+  shapeCaseRows(rows, caseCount, variableCount, ranking.order.isWeighted());
   // Unprepared rows fill the weighted part too, as a prepared matrix would hold it.
   const size_t filled = prepared ? variableCount : comparedLength(rows);
   for (size_t c = 0; c < caseCount; ++c) {
@@ -350,14 +375,14 @@ inline std::string fuzzEngines(const uint8_t* data, size_t size) {
     }
     for (size_t k = 0; k < filled; ++k) row[k] = levels[bytes.next() % distinct];
   }
-  if (prepared) prepareRows(rows, order, transform, fuzzWorkers);
+  if (prepared) prepareRows(rows, ranking.order, transform, fuzzWorkers);
 
-  const std::string run = "order " + std::to_string(order) + ", direction " + std::to_string(direction) + ", " +
-                          std::to_string(caseCount) + " cases, " + std::to_string(variableCount) +
-                          " variables, window " + std::to_string(windowSize) + ": ";
+  const std::string run = "order " + std::to_string(ranking.order.number) + ", direction " +
+                          std::to_string(ranking.direction.number) + ", " + std::to_string(caseCount) + " cases, " +
+                          std::to_string(variableCount) + " variables, window " +
+                          std::to_string(ranking.windowSize) + ": ";
   const auto count = static_cast<int32_t>(caseCount);
-  const auto variables = static_cast<int32_t>(variableCount);
-  const bool strict = direction >= 2;
+  const bool strict = ranking.direction.isStrict();
 
   ValueMatrix valueMatrix;
   ValueMatrix weightedMatrix;
@@ -365,28 +390,26 @@ inline std::string fuzzEngines(const uint8_t* data, size_t size) {
   CaseVectors reference = makeCaseVectors(count);
   std::ostringstream referenceConsole;
   const int32_t referenceLastLevel =
-      order == 4 ? rankByTsd(reference, valueMatrix, weightedMatrix, variables, count, windowSize, noRescale,
-                             strict ? TsdTest::strict : TsdTest::weak, referenceConsole)
-                 : rankByDominance(reference, valueMatrix, variables, count, windowSize, noRescale, direction,
-                                   referenceConsole);
+      rankByReference(reference, valueMatrix, weightedMatrix, ranking, referenceConsole);
 
-  orientRows(rows, direction);
+  orientRows(rows, ranking.direction);
   CaseVectors fast = makeCaseVectors(count);
   std::ostringstream fastConsole;
-  const FastRankingSettings ranking{windowSize, noRescale, strict, 1,
-                                    order == 4 ? tsdProgressTexts : dominanceProgressTexts};
-  const int32_t fastLastLevel = rankFast(fast, rows, ranking, fastConsole);
+  const int32_t fastLastLevel = rankCases(fast, rows, ranking, fastConsole);
 
   if (fastLastLevel != referenceLastLevel) return run + "the fast engine ends on another level";
   if (std::string problem = compareCases(reference, fast, "fast engine"); !problem.empty()) return run + problem;
   if (fastConsole.str() != referenceConsole.str()) return run + "the fast engine's console output differs";
-  if (std::string problem = checkLevels(reference, referenceLastLevel, rows, noRescale, strict); !problem.empty()) {
+  if (std::string problem = checkLevels(reference, referenceLastLevel, rows, ranking.noRescale, strict);
+      !problem.empty()) {
     return run + problem;
   }
   if (!strict) return "";
   CaseVectors sorted = makeCaseVectors(count);
   std::ostringstream sortedConsole;
-  const int32_t sortedLastLevel = rankBySorting(sorted, rows, noRescale, sortedConsole, fuzzWorkers);
+  ranking.engine = RankingEngine::sort;
+  ranking.threadCount = fuzzWorkers;
+  const int32_t sortedLastLevel = rankCases(sorted, rows, ranking, sortedConsole);
   if (sortedLastLevel != referenceLastLevel) return run + "the sorting engine ends on another level";
   if (std::string problem = compareCases(reference, sorted, "sorting engine"); !problem.empty()) return run + problem;
   return "";

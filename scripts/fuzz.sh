@@ -11,7 +11,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-30}
 targets=(input_table link_file group_file engines)
 
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" test
 
 build="$root/build/fuzz"
 jobs=$(($(nproc) < 2 ? $(nproc) : 2))

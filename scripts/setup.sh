@@ -1,8 +1,21 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests, the benchmarks and the fuzz targets need, when missing.
+# Installs the Debian packages a profile needs, when missing:
+#   scripts/setup.sh run    what building and running velmor needs
+#   scripts/setup.sh test   also the tests, the benchmarks and the fuzz targets (default)
 set -euo pipefail
 
-packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libpng-dev gdal-bin clang libclang-rt-14-dev llvm)
+# Building and running velmor (GDAL writes the GeoTIFF, libgd gives the legend its font;
+# nlohmann-json and OpenSSL write the run report).
+run_packages=(cmake g++ make pkg-config libpng-dev libgdal-dev libgd-dev nlohmann-json3-dev libssl-dev)
+# The tests (GoogleTest, GDAL's tools), the benchmarks and the fuzz targets (clang, libFuzzer).
+test_packages=(libgtest-dev libgmock-dev libbenchmark-dev gdal-bin clang libclang-rt-14-dev llvm)
+
+profile=${1:-test}
+case "$profile" in
+  run) packages=("${run_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "unknown profile: $profile (run or test)" >&2; exit 2 ;;
+esac
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")

@@ -4,7 +4,7 @@
 # for 30 seconds.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" test
 for flavour in release sanitize; do
   echo "== $flavour build"
   build=$("$root/scripts/build.sh" "$flavour")

@@ -6,21 +6,21 @@
 #include <optional>
 #include <string_view>
 
+#include "input/number_text.h"
+#include "output/georeference.h"
+
 namespace velmor {
 namespace {
 
-// The whole text read as a number of type Number, with an optional sign (from_chars takes only
-// the minus; a plus followed by a minus is no number).
+// The whole text read as a number of type Number, with an optional sign.
 template <typename Number>
 std::optional<Number> parseWholeText(std::string_view text) {
-  if (!text.empty() && text.front() == '+') {
-    text.remove_prefix(1);
-    if (!text.empty() && text.front() == '-') return std::nullopt;
-  }
+  const auto [negative, magnitude] = splitSign(text);
+  if (!magnitude.empty() && (magnitude.front() == '+' || magnitude.front() == '-')) return std::nullopt;
   Number value{};
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
+  const auto [end, error] = std::from_chars(magnitude.data(), magnitude.data() + magnitude.size(), value);
+  if (error != std::errc() || end != magnitude.data() + magnitude.size()) return std::nullopt;
+  return negative ? -value : value;
 }
 
 // A whole number in decimal, with an optional sign and any leading zeros.
@@ -33,8 +33,19 @@ std::optional<double> parseDecimal(std::string_view text) {
   return value;
 }
 
-// Reads the value of --cell-size (a number above 0) or --origin (two numbers "X,Y").
-bool applyMapPosition(std::string_view name, std::string_view value, RankMapSettings& rankMap) {
+// Reads the value of --cell-size (a number above 0), --origin (two numbers "X,Y"), --like (a
+// path) or --crs (a coordinate system GDAL understands).
+bool applyMapOption(std::string_view name, std::string_view value, RankMapSettings& rankMap) {
+  if (name == "--like") {
+    rankMap.likeRaster = value;
+    return !value.empty();
+  }
+  if (name == "--crs") {
+    const std::optional<std::string> wkt = coordinateSystemWkt(value);
+    if (!wkt) return false;
+    rankMap.coordinateSystem = *wkt;
+    return true;
+  }
   if (name == "--cell-size") {
     const std::optional<double> size = parseDecimal(value);
     if (!size || *size <= 0) return false;
@@ -66,8 +77,7 @@ constexpr NumberOption numberOptions[] = {
     {"--threads", 0, 4096},  {"--grid-columns", 1, INT32_MAX},
 };
 
-void applyNumber(std::string_view name, int64_t value, CommandLine& commandLine) {
-  RunSettings& settings = commandLine.settings;
+void applyNumber(std::string_view name, int64_t value, SettingNumbers& settings, CommandLine& commandLine) {
   if (name == "--order") settings.order = static_cast<int32_t>(value);
   else if (name == "--direction") settings.direction = static_cast<int32_t>(value);
   else if (name == "--layout") settings.inputLayout = static_cast<int32_t>(value);
@@ -80,6 +90,8 @@ void applyNumber(std::string_view name, int64_t value, CommandLine& commandLine)
 }  // namespace
 
 MaybeError parseCommandLine(const std::vector<std::string>& arguments, CommandLine& commandLine) {
+  SettingNumbers numbers;
+  bool strictInput = false;
   bool optionsEnded = false;
   for (size_t index = 0; index < arguments.size(); ++index) {
     const std::string& argument = arguments[index];
@@ -100,7 +112,15 @@ MaybeError parseCommandLine(const std::vector<std::string>& arguments, CommandLi
       continue;
     }
     if (argument == "--no-rescale") {
-      commandLine.settings.noRescale = 1;
+      numbers.noRescale = 1;
+      continue;
+    }
+    if (argument == "--quiet") {
+      commandLine.quiet = true;
+      continue;
+    }
+    if (argument == "--strict-input") {
+      strictInput = true;
       continue;
     }
 
@@ -111,9 +131,12 @@ MaybeError parseCommandLine(const std::vector<std::string>& arguments, CommandLi
     for (const NumberOption& candidate : numberOptions) {
       if (candidate.name == name) option = &candidate;
     }
-    const bool mapPositionOption = name == "--cell-size" || name == "--origin";
+    const bool mapOption = name == "--cell-size" || name == "--origin" || name == "--like" || name == "--crs";
     const bool engineOption = name == "--engine";
-    if (option == nullptr && !mapPositionOption && !engineOption) return Error{"Unknown option: " + argument};
+    const bool reportOption = name == "--report";
+    if (option == nullptr && !mapOption && !engineOption && !reportOption) {
+      return Error{"Unknown option: " + argument};
+    }
 
     std::string_view value;
     if (equals != std::string_view::npos) {
@@ -125,11 +148,16 @@ MaybeError parseCommandLine(const std::vector<std::string>& arguments, CommandLi
     }
     if (engineOption) {
       if (value != "windows" && value != "sort") return invalidValue(name, value);
-      commandLine.engine = value == "sort" ? Engine::sort : Engine::windows;
+      commandLine.engine = value == "sort" ? RankingEngine::sort : RankingEngine::windows;
       continue;
     }
-    if (mapPositionOption) {
-      if (!applyMapPosition(name, value, commandLine.rankMap)) return invalidValue(name, value);
+    if (reportOption) {
+      if (value.empty()) return invalidValue(name, value);
+      commandLine.reportFile = value;
+      continue;
+    }
+    if (mapOption) {
+      if (!applyMapOption(name, value, commandLine.rankMap)) return invalidValue(name, value);
       continue;
     }
     const std::optional<int64_t> number = parseWholeNumber(value);
@@ -137,26 +165,38 @@ MaybeError parseCommandLine(const std::vector<std::string>& arguments, CommandLi
         (name == "--order" && *number == 0)) {
       return invalidValue(name, value);
     }
-    applyNumber(name, *number, commandLine);
+    applyNumber(name, *number, numbers, commandLine);
     if (name == "--direction") commandLine.directionAsTyped = value;
   }
+  commandLine.settings = decodeSettings(numbers);
+  commandLine.settings.strictInput = strictInput;
+  commandLine.rankMap.valuesAreLevels = commandLine.settings.noRescale;
+  commandLine.rankMap.order = commandLine.settings.order;
+  commandLine.rankMap.direction = commandLine.settings.direction;
   return std::nullopt;
 }
 
 MaybeError checkOptionCombinations(const CommandLine& commandLine) {
   const RunSettings& settings = commandLine.settings;
   // Without a strict test identical cases block each other, and the levels then depend on the windows.
-  const bool strict = settings.direction >= 2;
-  if (commandLine.engine == Engine::sort && !strict) {
+  if (commandLine.engine == RankingEngine::sort && !settings.direction.isStrict()) {
     return Error{"Invalid value for option --engine: sort (needs a strict direction: --direction 2 or 3)"};
   }
   // Third-order dominance takes larger values as better: only the weak (0) and strict (2)
   // tests exist for it.
-  if (settings.order == 4 && (settings.direction == 1 || settings.direction == 3)) {
+  if (settings.order.isWeighted() && !settings.direction.largerIsBetter()) {
     return invalidValue("--direction", commandLine.directionAsTyped);
   }
   // A map position only means something on a grid with rows, and needs both its parts.
   const RankMapSettings& rankMap = commandLine.rankMap;
+  // A template raster gives the grid's shape, place and coordinate system all at once.
+  if (!rankMap.likeRaster.empty()) {
+    if (rankMap.gridColumns != 0) return Error{"Option --grid-columns cannot be combined with --like"};
+    if (rankMap.cellSize) return Error{"Option --cell-size cannot be combined with --like"};
+    if (rankMap.origin) return Error{"Option --origin cannot be combined with --like"};
+    if (!rankMap.coordinateSystem.empty()) return Error{"Option --crs cannot be combined with --like"};
+  }
+  if (!rankMap.coordinateSystem.empty() && rankMap.gridColumns == 0) return Error{"Option --crs needs --grid-columns"};
   if (rankMap.cellSize && rankMap.gridColumns == 0) return Error{"Option --cell-size needs --grid-columns"};
   if (rankMap.origin && rankMap.gridColumns == 0) return Error{"Option --origin needs --grid-columns"};
   if (rankMap.cellSize && !rankMap.origin) return Error{"Option --cell-size needs --origin"};
@@ -183,9 +223,21 @@ const char* optionHelpText() {
          "                  shows the levels found and the share of cases placed\n"
          "  --grid-columns N\n"
          "                  the grid has N columns, row 0 on top; also write the raster\n"
-         "                  header OutputPrefix + rank.hdr and the map OutputPrefix + rank.png\n"
+         "                  header OutputPrefix + rank.hdr, the map OutputPrefix + rank.png\n"
+         "                  and the GeoTIFF OutputPrefix + rank.tif\n"
          "  --cell-size D   with --origin: the width and height of a cell in map units\n"
          "  --origin X,Y    with --cell-size: the map position of the grid's upper-left corner\n"
+         "  --crs TEXT      with --grid-columns: the grid's coordinate system (EPSG:32633,\n"
+         "                  WKT or PROJ text)\n"
+         "  --like RASTER   lay the grid out like RASTER (any raster GDAL opens): its\n"
+         "                  columns, rows, map position and coordinate system; the link\n"
+         "                  file must describe exactly its cells. In place of --grid-columns\n"
+         "  --quiet         no progress line (for logs and scripts); all else as without it\n"
+         "  --report FILE   also write a record of the run to FILE in JSON: settings, input\n"
+         "                  sizes and SHA-256, counts, warnings, time of each phase\n"
+         "  --strict-input  stop with an error, before the ranking, on input that would\n"
+         "                  give a warning (a value that is not a number, a row of another\n"
+         "                  length, a record on no cell...)\n"
          "  --help          show this text\n"
          "  --version       show the version\n";
 }

@@ -1,7 +1,6 @@
 #include "app/console.h"
 
 #include <ctime>
-#include <random>
 
 namespace velmor {
 
@@ -12,26 +11,6 @@ void printTimestamp(std::ostream& out, std::string_view text) {
   out.unsetf(std::ios::showpos);
   out << text << local.tm_year + 1900 << '/' << local.tm_mon + 1 << '/' << local.tm_mday << " at "
       << local.tm_hour << ':' << local.tm_min << ':' << local.tm_sec;
-}
-
-double roundTo(double x, int16_t digits) {
-  if (digits <= 0) digits = 1;
-  if (digits > 9) digits = 9;
-  int64_t scale = 1;
-  for (int16_t d = 0; d < digits; ++d) scale *= 10;
-  const long double scaled = static_cast<long double>(x) * scale + 0.5L;
-  // Beyond the 64-bit range (or not a number) there is no decimal left to round.
-  if (!(scaled > -0x1p63L && scaled < 0x1p63L)) return x;
-  const auto truncated = static_cast<int64_t>(scaled);
-  return static_cast<double>(truncated) / static_cast<double>(scale);
-}
-
-double randomUnit() {
-  // The minimal standard generator, x(k+1) = 48271 x(k) mod (2^31 - 1) from x(0) = 1.
-  static std::minstd_rand generator;
-  const auto value = static_cast<uint32_t>(generator());
-  const double unit = static_cast<double>(value % 32767u + 1u) / 32767.0;
-  return roundTo(unit, 9);
 }
 
 }  // namespace velmor

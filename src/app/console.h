@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <ostream>
 #include <string_view>
 
@@ -9,12 +8,5 @@ namespace velmor {
 // Writes text, then the local date and time as "2013/3/5 at 9:7:3" (no leading zeros, no line
 // end). Clears the stream's show-plus-sign flag first.
 void printTimestamp(std::ostream& out, std::string_view text);
-
-// Rounds x to digits decimals (digits clamped to 1..9): truncates x * 10^digits + 0.5 toward
-// zero, so halves go up for positive x and toward zero for negative x.
-double roundTo(double x, int16_t digits);
-
-// The next value of a fixed pseudo-random sequence, in (0, 1]; the same sequence in every process.
-double randomUnit();
 
 }  // namespace velmor

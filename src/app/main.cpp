@@ -8,16 +8,17 @@
 #include "app/command_line.h"
 #include "app/console.h"
 #include "app/run_paths.h"
+#include "app/run_report.h"
+#include "app/version.h"
+#include "input/group_file.h"
 #include "input/read_input_table.h"
 #include "input/text_lines.h"
 #include "output/link_outputs.h"
 #include "output/output_file.h"
+#include "output/rank_map_settings.h"
 #include "output/ranked_list.h"
-#include "output/record_rank.h"
-#include "prepare/prepare_values.h"
-#include "prepare/window_size.h"
-#include "rank/fast_ranking.h"
-#include "rank/sort_ranking.h"
+#include "prepare/prepare_rows.h"
+#include "rank/ranking.h"
 
 namespace {
 
@@ -30,32 +31,47 @@ int fail(const Error& error) {
   return failureCode;
 }
 
-// Both files are opened once before the ranking, so that a wrong path is reported early.
-MaybeError checkLinkFiles(const RunPaths& paths, int32_t inputLayout) {
+// Both files are opened before the line that announces them, so that a wrong path is reported
+// before it; they are read after it.
+MaybeError checkLinkFiles(const RunPaths& paths, InputLayout inputLayout) {
   LineReader reader;
   if (!reader.open(paths.linkFile)) return Error{"Unable to open link file " + paths.linkFile};
-  if (inputLayout == 1) return checkGroupFile(paths.groupFile);
+  if (inputLayout.hasGroupFile()) return checkGroupFile(paths.groupFile);
   return std::nullopt;
 }
 
-void warnAboutUnplacedCases(const CaseVectors& cases, int32_t lastLevel, const RunSettings& settings) {
-  size_t unplaced = 0;
-  for (const int32_t flag : cases.caseFlag) unplaced += flag == 1 ? 1 : 0;
-  if (unplaced == 0) return;
-  std::cerr << "Warning: " << unplaced << " cases could not be separated and all got the last level " << lastLevel
-            << " (under weak dominance identical cases dominate each other; --direction " << settings.direction + 2
-            << " ranks them by strict dominance)" << std::endl;
+// With --like, the grid takes the template raster's shape, place and coordinate system.
+MaybeError readTemplate(RankMapSettings& rankMap) {
+  if (rankMap.likeRaster.empty()) return std::nullopt;
+  TemplateRaster raster;
+  if (MaybeError error = readTemplateRaster(rankMap.likeRaster, raster)) return error;
+  takeTemplateRaster(rankMap, raster);
+  return std::nullopt;
 }
 
-int run(const std::vector<std::string>& arguments) {
+// Prints the warnings that the phase just run added to the run's list, from position first on.
+void printWarnings(const std::vector<std::string>& warnings, size_t first) {
+  for (size_t index = first; index < warnings.size(); ++index) std::cerr << warnings[index] << std::endl;
+}
+
+void warnAboutUnplacedCases(int64_t unplaced, int32_t lastLevel, const RunSettings& settings,
+                            std::vector<std::string>& warnings) {
+  if (unplaced == 0) return;
+  warnings.push_back("Warning: " + std::to_string(unplaced) +
+                     " cases could not be separated and all got the last level " + std::to_string(lastLevel) +
+                     " (under weak dominance identical cases dominate each other; --direction " +
+                     std::to_string(settings.direction.strictCounterpart().number) +
+                     " ranks them by strict dominance)");
+}
+
+int run(const std::string& program, const std::vector<std::string>& arguments) {
   std::ostream& out = std::cout;
   removeTemporaryFilesOnSignals();
-  out << "Velmor 1.0 - SSD Ranking Utility" << std::endl;
+  out << "Velmor " << programVersion << " - SSD Ranking Utility" << std::endl;
 
   CommandLine commandLine;
   if (MaybeError error = parseCommandLine(arguments, commandLine)) return fail(*error);
-  RunSettings& settings = commandLine.settings;
-  normaliseSettings(settings);
+  const RunSettings& settings = commandLine.settings;
   if (MaybeError error = checkOptionCombinations(commandLine)) return fail(*error);
   if (commandLine.showHelp) {
     printUsage(out);
@@ -77,38 +93,67 @@ int run(const std::vector<std::string>& arguments) {
   printTimestamp(out, "\t");
   out << std::endl;
 
+  RunRecord record;  // what the run report tells, gathered phase by phase
+  record.commandLine = {program};
+  record.commandLine.insert(record.commandLine.end(), arguments.begin(), arguments.end());
+  std::vector<std::string> warningsGiven;  // every warning of the run, in order
+  size_t warningsBefore = 0;
+  if (MaybeError error = readTemplate(commandLine.rankMap)) return fail(*error);
   InputTable table;
-  if (MaybeError error = readInputTable(paths.inputFile, settings, out, table, commandLine.threadCount)) return fail(*error);
+  if (MaybeError error =
+          readInputTable(paths.inputFile, settings, out, table, warningsGiven, commandLine.threadCount)) {
+    return fail(*error);
+  }
+  printWarnings(warningsGiven, warningsBefore);
+  record.table = countTable(table);
+  endPhase(record.times, "input");
   prepareRows(table.rows, settings.order, settings.transform, commandLine.threadCount);
+  orientRows(table.rows, settings.direction);
   CaseVectors cases = makeCaseVectors(table.caseCount);
-  deriveWindowSize(settings.windowSize, table.caseCount);
+  RankingSettings ranking = rankingSettings(settings, table.caseCount, commandLine.engine, commandLine.threadCount);
+  ranking.quiet = commandLine.quiet;
 
   if (MaybeError error = checkLinkFiles(paths, settings.inputLayout)) return fail(*error);
   out << std::endl << "Loading link data from " << paths.linkFile << std::endl;
-  OutputFile rankedList;
-  if (MaybeError error = createRankedList(rankedList, paths.outputPrefix)) return fail(*error);
-
-  out << "Ranking data by " << orderLabel(settings.order) << std::endl;
-  orientRows(table.rows, settings.direction);
-  const FastRankingSettings ranking{settings.windowSize, settings.noRescale, settings.direction >= 2,
-                                    commandLine.threadCount,
-                                    settings.order == 4 ? tsdProgressTexts : dominanceProgressTexts};
-  const int32_t lastLevel = commandLine.engine == Engine::sort
-                                ? rankBySorting(cases, table.rows, settings.noRescale, out, commandLine.threadCount)
-                                : rankFast(cases, table.rows, ranking, out);
-  warnAboutUnplacedCases(cases, lastLevel, settings);
-  table = {};  // the prepared values are not needed past the ranking
-
-  if (MaybeError error = writeRankedList(rankedList, cases)) return fail(*error);
-  if (settings.noRescale == 0) out << std::endl << "Rescaling the final rank values to [0;1]..." << std::endl;
-
-  commandLine.rankMap.valuesAreLevels = settings.noRescale != 0;
-  if (MaybeError error = linkOutputs(settings.inputLayout, std::move(cases.caseRank01), paths.outputPrefix,
-                                     paths.linkFile, paths.groupFile, commandLine.rankMap, out)) {
+  LinkInputs linkInputs;
+  warningsBefore = warningsGiven.size();
+  if (MaybeError error = readLinkInputs(settings.inputLayout, cases.caseRank01.size(), paths.linkFile, paths.groupFile,
+                                        commandLine.rankMap, settings.strictInput, linkInputs, warningsGiven)) {
     return fail(*error);
   }
-  // The ranked list takes its final name last, so a run that fails leaves the earlier one.
-  if (MaybeError error = commitOutputFiles({&rankedList})) return fail(*error);
+  printWarnings(warningsGiven, warningsBefore);
+  OutputFile rankedList;
+  if (MaybeError error = createRankedList(rankedList, paths.outputPrefix)) return fail(*error);
+  OutputFile report;
+  if (!commandLine.reportFile.empty()) {
+    if (MaybeError error = createRunReport(report, commandLine.reportFile)) return fail(*error);
+  }
+  endPhase(record.times, "prepare");
+
+  out << "Ranking data by " << orderLabel(settings.order) << std::endl;
+  const int32_t lastLevel = rankCases(cases, table.rows, ranking, out);
+  record.levels = countLevels(cases, lastLevel);
+  warningsBefore = warningsGiven.size();
+  warnAboutUnplacedCases(record.levels.casesUnseparated, lastLevel, settings, warningsGiven);
+  printWarnings(warningsGiven, warningsBefore);
+  table = {};  // the prepared values are not needed past the ranking
+  endPhase(record.times, "ranking");
+
+  if (MaybeError error = writeRankedList(rankedList, cases)) return fail(*error);
+  endPhase(record.times, "rankedList");
+  if (!settings.noRescale) out << std::endl << "Rescaling the final rank values to [0;1]..." << std::endl;
+
+  if (MaybeError error = linkOutputs(settings.inputLayout, std::move(cases.caseRank01), linkInputs,
+                                     paths.outputPrefix, commandLine.rankMap, out, record.coverage)) {
+    return fail(*error);
+  }
+  endPhase(record.times, "linking");
+  if (!commandLine.reportFile.empty()) {
+    if (MaybeError error = writeRunReport(report, commandLine, ranking, paths, warningsGiven, record)) return fail(*error);
+  }
+  // The ranked list and the report take their final names last, so a run that fails leaves the
+  // earlier ones.
+  if (MaybeError error = commitOutputFiles({&rankedList, &report})) return fail(*error);
 
   out << std::endl << std::endl << "Finished on";
   printTimestamp(out, " ");
@@ -120,7 +165,7 @@ int run(const std::vector<std::string>& arguments) {
 
 int main(int argc, char** argv) {
   try {
-    return run(std::vector<std::string>(argv + 1, argv + argc));
+    return run(argc > 0 ? argv[0] : "velmor", std::vector<std::string>(argv + 1, argv + argc));
   } catch (const std::bad_alloc&) {
     std::cerr << "Not enough memory to complete the run" << std::endl;
     return failureCode;

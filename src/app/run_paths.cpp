@@ -20,29 +20,29 @@ void printUsage(std::ostream& out) {
   out << "LinkFile - file to link the data with the geographical positions" << std::endl;
 }
 
-bool hasEnoughPaths(const std::vector<std::string>& paths, int32_t inputLayout) {
-  return paths.size() >= (inputLayout == 1 ? 4u : 3u);
+bool hasEnoughPaths(const std::vector<std::string>& paths, InputLayout inputLayout) {
+  return paths.size() >= (inputLayout.hasGroupFile() ? 4u : 3u);
 }
 
-RunPaths takePaths(const std::vector<std::string>& paths, int32_t inputLayout) {
+RunPaths takePaths(const std::vector<std::string>& paths, InputLayout inputLayout) {
   RunPaths run;
   if (paths.size() > 0) run.inputFile = paths[0];
   if (paths.size() > 1) run.outputPrefix = paths[1];
   if (paths.size() > 2) run.linkFile = paths[2];
-  if (paths.size() > 3 && inputLayout == 1) run.groupFile = paths[3];
+  if (paths.size() > 3 && inputLayout.hasGroupFile()) run.groupFile = paths[3];
   return run;
 }
 
-MaybeError checkPathLengths(const RunPaths& paths, int32_t inputLayout) {
+MaybeError checkPathLengths(const RunPaths& paths, InputLayout inputLayout) {
   if (MaybeError error = checkLength(paths.inputFile, longestPath)) return error;
   if (MaybeError error = checkLength(paths.outputPrefix, longestPath)) return error;
   if (MaybeError error = checkLength(paths.linkFile, longestLinkPath)) return error;
-  if (inputLayout == 1) return checkLength(paths.groupFile, longestPath);
+  if (inputLayout.hasGroupFile()) return checkLength(paths.groupFile, longestPath);
   return std::nullopt;
 }
 
-const char* orderLabel(int32_t order) {
-  switch (order) {
+const char* orderLabel(Order order) {
+  switch (order.number) {
     case 1: return "FSD ...";
     case 3: return "SSD integrals ...";
     case 4: return "TSD ...";

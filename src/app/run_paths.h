@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/error.h"
-#include "app/run_settings.h"
+#include "core/error.h"
+#include "core/run_settings.h"
 
 namespace velmor {
 
@@ -19,16 +19,16 @@ struct RunPaths {
 
 void printUsage(std::ostream& out);
 
-// True when there are enough paths for the layout (three, four in layout 1).
-bool hasEnoughPaths(const std::vector<std::string>& paths, int32_t inputLayout);
+// True when there are enough paths for the layout (three, four with a group file).
+bool hasEnoughPaths(const std::vector<std::string>& paths, InputLayout inputLayout);
 
-// Takes the first paths (the fourth only in layout 1); later ones are ignored.
-RunPaths takePaths(const std::vector<std::string>& paths, int32_t inputLayout);
+// Takes the first paths (the fourth only with a group file); later ones are ignored.
+RunPaths takePaths(const std::vector<std::string>& paths, InputLayout inputLayout);
 
 // Rejects a path longer than its limit: 179 characters, 255 for the link file.
-MaybeError checkPathLengths(const RunPaths& paths, int32_t inputLayout);
+MaybeError checkPathLengths(const RunPaths& paths, InputLayout inputLayout);
 
 // The name of the dominance order in the "Ranking data by" line.
-const char* orderLabel(int32_t order);
+const char* orderLabel(Order order);
 
 }  // namespace velmor

@@ -2,27 +2,29 @@
 
 #include <charconv>
 #include <cstdint>
-#include <optional>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
-#include "app/single_precision.h"
-#include "input/text_lines.h"
+#include "core/single_precision.h"
+#include "input/number_text.h"
 
 namespace velmor {
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-// Powers of ten that a double holds exactly.
-constexpr double exactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+using detail::exactPowersOfTen;
 
 // The common plain decimal (digits, an optional point and digits, no exponent, at most 15
 // significant digits): its digits and its power of ten are exact doubles, so their quotient is
-// the correctly rounded value, the one a full parse gives. Empty for any other form.
-std::optional<double> parsePlainDecimal(std::string_view number) {
+// the correctly rounded value, the one a full parse gives. Empty for any other form; otherwise
+// also where the number ends.
+struct PlainDecimal {
+  double value;
+  size_t length;
+};
+
+std::optional<PlainDecimal> parsePlainDecimal(std::string_view number) {
   uint64_t digits = 0;
   int digitCount = 0;
   int fractionDigits = 0;
@@ -42,27 +44,29 @@ std::optional<double> parsePlainDecimal(std::string_view number) {
     }
   }
   if (position < number.size() && (number[position] == 'e' || number[position] == 'E')) return std::nullopt;
-  return static_cast<double>(digits) / exactPowersOfTen[fractionDigits];
+  return PlainDecimal{static_cast<double>(digits) / exactPowersOfTen[fractionDigits], position};
+}
+
+// True when nothing but white space follows the number's first length characters.
+bool endsWithNumber(std::string_view number, size_t length) {
+  if (length == number.size()) return true;  // the common case, decided without a loop
+  for (; length < number.size(); ++length) {
+    if (!isWhiteSpace(number[length])) return false;
+  }
+  return true;
 }
 
 }  // namespace
 
-float parseValue(std::string_view token) {
-  size_t position = 0;
-  while (position < token.size() && isWhiteSpace(token[position])) ++position;
-  bool negative = false;
-  if (position < token.size() && (token[position] == '+' || token[position] == '-')) {
-    negative = token[position] == '-';
-    ++position;
-  }
-  const std::string_view number = token.substr(position);
+ParsedValue detail::parseTokenInFull(std::string_view token) {
+  const auto [negative, number] = splitFieldSign(token);
   const bool startsNumber = !number.empty() && (isDigit(number[0]) ||
                                                 (number[0] == '.' && number.size() > 1 && isDigit(number[1])));
-  if (!startsNumber) return 0.0f;
+  if (!startsNumber) return ParsedValue{0.0f, false};
 
-  if (const std::optional<double> plain = parsePlainDecimal(number)) {
-    const auto value = static_cast<float>(*plain);  // at most 1e15: always within the float range
-    return negative ? -value : value;
+  if (const std::optional<PlainDecimal> plain = parsePlainDecimal(number)) {
+    const auto value = static_cast<float>(plain->value);  // at most 1e15: always within the float range
+    return ParsedValue{negative ? -value : value, endsWithNumber(number, plain->length)};
   }
   double magnitude = 0.0;
   const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), magnitude,
@@ -73,7 +77,7 @@ float parseValue(std::string_view token) {
     magnitude = std::strtod(copy.c_str(), nullptr);
   }
   const float value = toSingle(magnitude);
-  return negative ? -value : value;
+  return ParsedValue{negative ? -value : value, endsWithNumber(number, static_cast<size_t>(end - number.data()))};
 }
 
 }  // namespace velmor

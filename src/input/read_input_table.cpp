@@ -6,7 +6,7 @@
 #include <limits>
 #include <utility>
 
-#include "app/memory.h"
+#include "core/memory.h"
 #include "core/thread_pool.h"
 #include "input/parse_value.h"
 #include "input/table_scanner.h"
@@ -40,6 +40,8 @@ struct BlockPart {
   int64_t firstCase = 0;        // the case index of its first table line (negative: the header)
   uint64_t firstFileLine = 0;
   std::optional<OutOfRangeValue> outOfRange;
+  Finding notNumbers;
+  Finding rowLengths;
 };
 
 // Cuts a block into texts.size() parts, each ending at a line end.
@@ -57,6 +59,12 @@ void cutBlock(std::string_view block, std::vector<std::string_view>& texts) {
     texts[part] = block.substr(start, end - start);
     start = end;
   }
+}
+
+// The number of tokens of a line, split anew into tokens.
+int64_t tokenCount(std::string_view line, char separator, std::vector<std::string_view>& tokens) {
+  splitTokens(line, separator, tokens);
+  return static_cast<int64_t>(tokens.size());
 }
 
 void countLines(BlockPart& part) {
@@ -77,26 +85,24 @@ void loadPart(BlockPart& part, char separator, const std::vector<int32_t>& matri
     const int64_t thisCase = caseIndex++;
     if (thisCase < 0) return;
     splitTokens(line, separator, tokens);
+    if (tokens.size() != matrixRow.size()) {
+      countFinding(part.rowLengths, lineNumber, 0, {}, static_cast<int64_t>(tokens.size()));
+    }
     float* row = rows.row(static_cast<size_t>(thisCase));
     std::fill(row, row + rows.stride, 0.0f);
     const size_t usable = std::min(tokens.size(), matrixRow.size());
     for (size_t column = 0; column < usable; ++column) {
       const int32_t position = matrixRow[column];
       if (position < 0) continue;
-      const float value = parseValue(tokens[column]);
-      if (std::isinf(value)) {
+      const ParsedValue parsed = parseToken(tokens[column]);
+      if (std::isinf(parsed.value)) {
         part.outOfRange = OutOfRangeValue{lineNumber, column, std::string(tokens[column])};
         return;
       }
-      row[position] = value;
+      if (!parsed.isNumber) countFinding(part.notNumbers, lineNumber, column, tokens[column]);
+      row[position] = parsed.value;
     }
   });
-}
-
-// Notes the first value out of range that a pass parsed.
-void noteOutOfRange(float value, uint64_t fileLine, size_t column, std::string_view token,
-                    std::optional<OutOfRangeValue>& outOfRange) {
-  if (std::isinf(value) && !outOfRange) outOfRange = OutOfRangeValue{fileLine, column, std::string(token)};
 }
 
 // The last columns of a row. In a row of exactly one token per column they are taken from the
@@ -130,12 +136,28 @@ struct ColumnVerdicts {
   bool tailFromEnd() const { return tailStart < varies.size() && headNeeded + 2 * tailColumns < tailStart; }
 };
 
+// What screening a part of the file found, its lines counted from the part's start.
+struct ScreenFindings {
+  std::optional<OutOfRangeValue> outOfRange;
+  std::vector<Finding> notNumbersByColumn;
+  Finding rowLengths;
+  Finding indentedRows;
+
+  void reset(size_t columnCount) {
+    outOfRange.reset();
+    notNumbersByColumn.assign(columnCount, Finding{});
+    rowLengths = {};
+    indentedRows = {};
+  }
+};
+
 // Compares one value of a later case with case 0's.
 void screenValue(std::string_view token, size_t column, const std::vector<float>& referenceValues,
-                 uint64_t fileLine, ColumnVerdicts& verdicts, std::optional<OutOfRangeValue>& outOfRange) {
-  const float value = parseValue(token);
-  noteOutOfRange(value, fileLine, column, token, outOfRange);
-  if (value != referenceValues[column]) {
+                 uint64_t fileLine, ColumnVerdicts& verdicts, ScreenFindings& found) {
+  const ParsedValue parsed = parseToken(token);
+  if (std::isinf(parsed.value) && !found.outOfRange) found.outOfRange = OutOfRangeValue{fileLine, column, std::string(token)};
+  if (!parsed.isNumber) countFinding(found.notNumbersByColumn[column], fileLine, column, token);
+  if (parsed.value != referenceValues[column]) {
     verdicts.varies[column] = 1;
     --verdicts.constantLeft;
   }
@@ -143,10 +165,10 @@ void screenValue(std::string_view token, size_t column, const std::vector<float>
 
 // Compares a later case's values with case 0's; only the columns not known to vary are parsed.
 void screenCase(const std::vector<std::string_view>& tokens, const std::vector<float>& referenceValues,
-                uint64_t fileLine, ColumnVerdicts& verdicts, std::optional<OutOfRangeValue>& outOfRange) {
+                uint64_t fileLine, ColumnVerdicts& verdicts, ScreenFindings& found) {
   const size_t usable = std::min(tokens.size(), verdicts.varies.size());
   for (size_t column = 0; column < usable; ++column) {
-    if (verdicts.varies[column] == 0) screenValue(tokens[column], column, referenceValues, fileLine, verdicts, outOfRange);
+    if (verdicts.varies[column] == 0) screenValue(tokens[column], column, referenceValues, fileLine, verdicts, found);
   }
 }
 
@@ -154,7 +176,7 @@ void screenCase(const std::vector<std::string_view>& tokens, const std::vector<f
 // tail taken from the end; the columns between them are known to vary.
 void screenCaseFromBothEnds(std::string_view line, char separator, std::vector<std::string_view>& tokens,
                             const std::vector<float>& referenceValues, uint64_t fileLine, ColumnVerdicts& verdicts,
-                            std::optional<OutOfRangeValue>& outOfRange) {
+                            ScreenFindings& found) {
   const size_t columnCount = verdicts.varies.size();
   const size_t tailStart = verdicts.tailStart;
   std::string_view tail[tailColumns];
@@ -162,13 +184,19 @@ void screenCaseFromBothEnds(std::string_view line, char separator, std::vector<s
   for (size_t column = columnCount; column-- > tailStart;) tail[column - tailStart] = takeLastToken(rest, separator);
   splitTokens(line, separator, tokens, verdicts.headNeeded);
   for (size_t column = 0; column < tokens.size(); ++column) {
-    if (verdicts.varies[column] == 0) screenValue(tokens[column], column, referenceValues, fileLine, verdicts, outOfRange);
+    if (verdicts.varies[column] == 0) screenValue(tokens[column], column, referenceValues, fileLine, verdicts, found);
   }
   for (size_t column = tailStart; column < columnCount; ++column) {
-    if (verdicts.varies[column] == 0) {
-      screenValue(tail[column - tailStart], column, referenceValues, fileLine, verdicts, outOfRange);
-    }
+    if (verdicts.varies[column] == 0) screenValue(tail[column - tailStart], column, referenceValues, fileLine, verdicts, found);
   }
+}
+
+// Counts a row whose length differs from table line 0's; only the first such row is split in
+// full to tell its length.
+void noteRowLength(std::string_view line, char separator, uint64_t fileLine, std::vector<std::string_view>& tokens,
+                   Finding& rowLengths) {
+  const int64_t length = rowLengths.count == 0 ? tokenCount(line, separator, tokens) : 0;
+  countFinding(rowLengths, fileLine, 0, {}, length);
 }
 
 // One part of a block in the first pass: whole lines, and what screening them found, its lines
@@ -179,45 +207,61 @@ struct ScreenPart {
   std::vector<std::string_view> tokens;
   uint64_t fileLines = 0;
   int64_t dataRows = 0;
-  std::optional<OutOfRangeValue> outOfRange;  // fileLine from 1 at the part's first line
+  ScreenFindings found;
 };
 
 // Screens the rows of a part, all of them later cases, starting from the columns known to vary.
 void screenPart(ScreenPart& part, char separator, const TableScreening& screening) {
+  const size_t columnCount = screening.keepFlags.size();
   part.verdicts.start(screening.keepFlags);
   part.fileLines = 0;
   part.dataRows = 0;
-  part.outOfRange.reset();
-  forEachLine(part.text, [&part, separator, &screening](std::string_view line) {
-    ++part.fileLines;
-    if (isSkippedLine(line)) return;
+  part.found.reset(columnCount);
+  forEachLine(part.text, [&part, separator, columnCount, &screening](std::string_view line) {
+    const uint64_t fileLine = ++part.fileLines;
+    if (isSkippedLine(line)) {
+      if (isIndentedRow(line, separator, columnCount)) countFinding(part.found.indentedRows, fileLine);
+      return;
+    }
     ++part.dataRows;
     ColumnVerdicts& verdicts = part.verdicts;
     if (verdicts.constantLeft == 0) return;
     const size_t constantBefore = verdicts.constantLeft;
-    if (verdicts.tailFromEnd() && countTokens(line, separator) == verdicts.varies.size()) {
-      screenCaseFromBothEnds(line, separator, part.tokens, screening.referenceValues, part.fileLines, verdicts,
-                             part.outOfRange);
+    if (verdicts.tailFromEnd() && countTokens(line, separator) == columnCount) {
+      screenCaseFromBothEnds(line, separator, part.tokens, screening.referenceValues, fileLine, verdicts, part.found);
     } else {
-      splitTokens(line, separator, part.tokens, verdicts.tokensNeeded);
-      screenCase(part.tokens, screening.referenceValues, part.fileLines, verdicts, part.outOfRange);
+      // While every column is needed, one token more tells a row that is too long.
+      const bool wholeRow = verdicts.tokensNeeded == columnCount;
+      splitTokens(line, separator, part.tokens, wholeRow ? columnCount + 1 : verdicts.tokensNeeded);
+      if (wholeRow && part.tokens.size() != columnCount) {
+        noteRowLength(line, separator, fileLine, part.tokens, part.found.rowLengths);
+      }
+      screenCase(part.tokens, screening.referenceValues, fileLine, verdicts, part.found);
     }
     if (verdicts.constantLeft != constantBefore) verdicts.update();
   });
 }
 
+// Adds a part's finding, its line counted from linesBefore on.
+void addPartFinding(Finding& finding, Finding& partFinding, uint64_t linesBefore) {
+  if (partFinding.count == 0) return;
+  partFinding.fileLine += linesBefore;
+  addFinding(finding, std::move(partFinding));
+}
+
 // The first pass over an open table, in blocks. The first table lines, up to case 0, are read one
 // by one; the rest of each block is screened in parts by the workers, whose verdicts combine: a
 // column varies where any part saw a value other than case 0's.
-MaybeError screen(LineReader& reader, char separator, const std::string& path, int32_t inputLayout,
+MaybeError screen(LineReader& reader, char separator, const std::string& path, InputLayout inputLayout,
                   ThreadPool& workers, TableScreening& screening) {
-  const int64_t headLines = layoutHasHeader(inputLayout) ? 2 : 1;  // up to case 0
+  const int64_t headLines = inputLayout.hasHeader() ? 2 : 1;  // up to case 0
   std::vector<std::string_view> tokens;
   std::vector<std::string_view> texts(partsPerWorker * workers.workerCount());
   std::vector<ScreenPart> parts(texts.size());
   int64_t tableLines = 0;
   int64_t dataRows = 0;
   uint64_t fileLines = 0;
+  size_t columnCount = 0;
   std::string_view block;
   while (reader.nextBlock(block)) {
     while (tableLines < headLines && !block.empty()) {
@@ -226,25 +270,36 @@ MaybeError screen(LineReader& reader, char separator, const std::string& path, i
       block.remove_prefix(feed == std::string_view::npos ? block.size() : feed + 1);
       if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
       ++fileLines;
-      if (isSkippedLine(line)) continue;
+      if (isSkippedLine(line)) {
+        if (tableLines > 0 && isIndentedRow(line, separator, columnCount)) countFinding(screening.indentedRows, fileLines);
+        continue;
+      }
       const int64_t index = tableLines++;
-      splitTokens(line, separator, tokens);
       if (index == 0) {
+        splitTokens(line, separator, tokens);
         if (tokens.size() > static_cast<size_t>(countLimit)) {
           return Error{"Too many columns in the input file " + path + ": " + std::to_string(tokens.size()) +
                        " (at most " + std::to_string(countLimit) + ")"};
         }
+        columnCount = tokens.size();
         screening.variableNames = columnNames(tokens, inputLayout);
-        screening.referenceValues.assign(tokens.size(), 0.0f);
-        screening.keepFlags.assign(tokens.size(), 0);
+        screening.referenceValues.assign(columnCount, 0.0f);
+        screening.keepFlags.assign(columnCount, 0);
+        screening.notNumbersByColumn.assign(columnCount, Finding{});
+      } else {
+        splitTokens(line, separator, tokens, columnCount + 1);
+        if (tokens.size() != columnCount) noteRowLength(line, separator, fileLines, tokens, screening.rowLengths);
       }
       if (index != headLines - 1) continue;
       ++dataRows;
-      const size_t usable = std::min(tokens.size(), screening.keepFlags.size());
+      const size_t usable = std::min(tokens.size(), columnCount);
       for (size_t column = 0; column < usable; ++column) {
-        const float value = parseValue(tokens[column]);
-        noteOutOfRange(value, fileLines, column, tokens[column], screening.outOfRange);
-        screening.referenceValues[column] = value;
+        const ParsedValue parsed = parseToken(tokens[column]);
+        if (std::isinf(parsed.value) && !screening.outOfRange) {
+          screening.outOfRange = OutOfRangeValue{fileLines, column, std::string(tokens[column])};
+        }
+        if (!parsed.isNumber) countFinding(screening.notNumbersByColumn[column], fileLines, column, tokens[column]);
+        screening.referenceValues[column] = parsed.value;
       }
     }
     if (block.empty()) continue;
@@ -261,16 +316,20 @@ MaybeError screen(LineReader& reader, char separator, const std::string& path, i
       screenPart(part, separator, screening);
     };
     workers.run(parts.size() + 1, screenOne);
-    for (const ScreenPart& part : parts) {
-      if (part.outOfRange && !screening.outOfRange) {
-        screening.outOfRange = part.outOfRange;
+    for (ScreenPart& part : parts) {
+      ScreenFindings& found = part.found;
+      if (found.outOfRange && !screening.outOfRange) {
+        screening.outOfRange = std::move(found.outOfRange);
         screening.outOfRange->fileLine += fileLines;
       }
+      for (size_t column = 0; column < columnCount; ++column) {
+        screening.keepFlags[column] |= part.verdicts.varies[column];
+        addPartFinding(screening.notNumbersByColumn[column], found.notNumbersByColumn[column], fileLines);
+      }
+      addPartFinding(screening.rowLengths, found.rowLengths, fileLines);
+      addPartFinding(screening.indentedRows, found.indentedRows, fileLines);
       fileLines += part.fileLines;
       dataRows += part.dataRows;
-      for (size_t column = 0; column < screening.keepFlags.size(); ++column) {
-        screening.keepFlags[column] |= part.verdicts.varies[column];
-      }
     }
     if (dataRows > countLimit) {
       return Error{"Too many cases in the input file " + path + " (at most " + std::to_string(countLimit) + ")"};
@@ -278,7 +337,7 @@ MaybeError screen(LineReader& reader, char separator, const std::string& path, i
   }
   if (reader.readFailed()) return cannotRead(path);
 
-  screening.columnCount = static_cast<int32_t>(screening.keepFlags.size());
+  screening.columnCount = static_cast<int32_t>(columnCount);
   screening.caseCount = static_cast<int32_t>(dataRows);
   int32_t kept = 0;
   for (const int32_t flag : screening.keepFlags) kept += flag;
@@ -288,10 +347,10 @@ MaybeError screen(LineReader& reader, char separator, const std::string& path, i
 
 // The second pass, through a reader at the start of the file, opened in blocks of loadBlockBytes.
 MaybeError load(LineReader& reader, const std::string& path, const RunSettings& settings,
-                const TableScreening& screening, ThreadPool& workers, InputTable& table) {
+                const TableScreening& screening, ThreadPool& workers, InputTable& table, TableFindings& found) {
   const auto caseCount = static_cast<size_t>(screening.caseCount);
   const auto variableCount = static_cast<size_t>(screening.variableCount);
-  const uint64_t needed = caseRowsBytes(caseCount, variableCount, settings.order == 4);
+  const uint64_t needed = caseRowsBytes(caseCount, variableCount, settings.order.isWeighted());
   const uint64_t available = physicalMemoryBytes();
   MaybeError tooLarge = Error{"Not enough memory for the table of " + path + ": " + std::to_string(variableCount) +
                               " variables * " + std::to_string(caseCount) + " cases need " +
@@ -301,7 +360,7 @@ MaybeError load(LineReader& reader, const std::string& path, const RunSettings& 
   try {
     // Every row is written whole by the loading below, zeros included, by the worker that
     // parses it.
-    shapeUnfilledCaseRows(table.rows, caseCount, variableCount, settings.order == 4);
+    shapeUnfilledCaseRows(table.rows, caseCount, variableCount, settings.order.isWeighted());
   } catch (const std::exception&) {  // bad_alloc, or length_error beyond what a vector can hold
     table.rows = {};
     return tooLarge;
@@ -320,8 +379,8 @@ MaybeError load(LineReader& reader, const std::string& path, const RunSettings& 
     return std::nullopt;
   }
 
-  const char separator = layoutSeparator(settings.inputLayout);
-  const int64_t headerLines = layoutHasHeader(settings.inputLayout) ? 1 : 0;
+  const char separator = settings.inputLayout.separator();
+  const int64_t headerLines = settings.inputLayout.hasHeader() ? 1 : 0;
   std::vector<BlockPart> parts(partsPerWorker * workers.workerCount());
   std::vector<std::string_view> texts(parts.size());
   std::string_view block;
@@ -356,7 +415,9 @@ MaybeError load(LineReader& reader, const std::string& path, const RunSettings& 
       }
     };
     workers.run(parts.size() + 1, loadOne);
-    for (const BlockPart& part : parts) {
+    for (BlockPart& part : parts) {
+      addFinding(found.notNumbers, std::move(part.notNumbers));
+      addFinding(found.rowLengths, std::move(part.rowLengths));
       if (!part.outOfRange) continue;
       const std::optional<OutOfRangeValue>& earlier = screening.outOfRange;
       const bool firstPassFirst = earlier && std::pair(earlier->fileLine, earlier->column) <
@@ -372,22 +433,34 @@ MaybeError load(LineReader& reader, const std::string& path, const RunSettings& 
   return std::nullopt;
 }
 
+// Each value counted once: the dropped columns' from the first pass, the kept ones' from the
+// second; row lengths from the second, or from the first when no column is kept and the second
+// pass does not read the file.
+TableFindings combineFindings(const TableScreening& screening, TableFindings loaded) {
+  for (size_t column = 0; column < screening.keepFlags.size(); ++column) {
+    if (screening.keepFlags[column] == 0) addFinding(loaded.notNumbers, screening.notNumbersByColumn[column]);
+  }
+  if (screening.variableCount == 0) loaded.rowLengths = screening.rowLengths;
+  loaded.indentedRows = screening.indentedRows;
+  return loaded;
+}
+
 }  // namespace
 
-MaybeError screenVariables(const std::string& path, int32_t inputLayout, TableScreening& screening,
+MaybeError screenVariables(const std::string& path, InputLayout inputLayout, TableScreening& screening,
                            unsigned threadCount) {
   LineReader reader;
   if (!reader.open(path, loadBlockBytes)) return cannotOpen(path);
   ThreadPool workers(threadCount);
-  return screen(reader, layoutSeparator(inputLayout), path, inputLayout, workers, screening);
+  return screen(reader, inputLayout.separator(), path, inputLayout, workers, screening);
 }
 
 MaybeError loadValues(const std::string& path, const RunSettings& settings, const TableScreening& screening,
-                      InputTable& table, unsigned threadCount) {
+                      InputTable& table, TableFindings& found, unsigned threadCount) {
   LineReader reader;
   if (!reader.open(path, loadBlockBytes)) return cannotOpen(path);
   ThreadPool workers(threadCount);
-  return load(reader, path, settings, screening, workers, table);
+  return load(reader, path, settings, screening, workers, table, found);
 }
 
 void printTableSummary(std::ostream& out, const TableScreening& screening) {
@@ -403,16 +476,20 @@ void printTableSummary(std::ostream& out, const TableScreening& screening) {
 }
 
 MaybeError readInputTable(const std::string& path, const RunSettings& settings, std::ostream& out,
-                          InputTable& table, unsigned threadCount) {
+                          InputTable& table, std::vector<std::string>& warnings, unsigned threadCount) {
   // Both passes share one reader, so a table that fits its buffer is read from the file once.
   LineReader reader;
   if (!reader.open(path, loadBlockBytes)) return cannotOpen(path);
   ThreadPool workers(threadCount);
   TableScreening screening;
-  const char separator = layoutSeparator(settings.inputLayout);
+  const char separator = settings.inputLayout.separator();
   if (MaybeError error = screen(reader, separator, path, settings.inputLayout, workers, screening)) return error;
   if (!reader.rewind()) return cannotRead(path);
-  if (MaybeError error = load(reader, path, settings, screening, workers, table)) return error;
+  TableFindings found;
+  if (MaybeError error = load(reader, path, settings, screening, workers, table, found)) return error;
+  const std::vector<FindingReport> reports = tableFindingReports(
+      path, settings.inputLayout, screening.keepFlags.size(), combineFindings(screening, std::move(found)));
+  if (MaybeError error = giveFindings(reports, settings.strictInput, warnings)) return error;
   printTableSummary(out, screening);
   table.variableNames = std::move(screening.variableNames);
   return std::nullopt;

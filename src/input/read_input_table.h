@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "app/error.h"
-#include "app/run_data.h"
-#include "app/run_settings.h"
+#include "core/error.h"
+#include "core/run_data.h"
+#include "core/run_settings.h"
+#include "input/input_findings.h"
+#include "input/table_findings.h"
 
 namespace velmor {
 
@@ -30,6 +32,13 @@ struct TableScreening {
   // The first value out of range that the pass parsed. Once a column is known to vary the pass
   // stops parsing it, so the loading pass may still find an earlier one in a kept column.
   std::optional<OutOfRangeValue> outOfRange;
+  // Values that are not numbers, per column. Whole only for the columns dropped: a column that
+  // varies is parsed only until it does, and the loading pass counts it.
+  std::vector<Finding> notNumbersByColumn;
+  // Rows of another length than table line 0. Whole only when no column is kept: rows are split
+  // only as far as the last column still constant, but in full while every column is.
+  Finding rowLengths;
+  Finding indentedRows;
 };
 
 // The input phase's results.
@@ -40,23 +49,25 @@ struct InputTable {
   int32_t caseCount = 0;
 };
 
-// First pass: names, counts and which columns vary. Reads the whole file once. Split over
-// threadCount workers (0: one per processor); no result and no error depends on their number.
-MaybeError screenVariables(const std::string& path, int32_t inputLayout, TableScreening& screening,
+// First pass: names, counts and which columns vary, and what it finds doubtful. Reads the whole
+// file once. Split over threadCount workers (0: one per processor); no result and no error
+// depends on their number.
+MaybeError screenVariables(const std::string& path, InputLayout inputLayout, TableScreening& screening,
                            unsigned threadCount);
 
 // Second pass: shapes the rows once and stores the values of the kept columns; a cell the row
 // holds no token for stays 0. Reports the first value out of range in the file, counting the
-// one the first pass found. Split over threadCount workers (0: one per processor); no result and
-// no error depends on their number.
+// one the first pass found. Counts the kept columns' values that are not numbers and every row's
+// length into found. Split over threadCount workers as the first pass.
 MaybeError loadValues(const std::string& path, const RunSettings& settings, const TableScreening& screening,
-                      InputTable& table, unsigned threadCount);
+                      InputTable& table, TableFindings& found, unsigned threadCount);
 
 // The summary: counts, then the kept columns' names each followed by a space.
 void printTableSummary(std::ostream& out, const TableScreening& screening);
 
-// The whole input phase: screening, loading, summary; threadCount as for both passes.
+// The whole input phase: screening, loading, the doubtful input found (appended to warnings, or
+// with settings.strictInput the first as the error), summary; threadCount as for both passes.
 MaybeError readInputTable(const std::string& path, const RunSettings& settings, std::ostream& out,
-                          InputTable& table, unsigned threadCount);
+                          InputTable& table, std::vector<std::string>& warnings, unsigned threadCount);
 
 }  // namespace velmor

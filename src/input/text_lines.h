@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/bulk_allocator.h"
+#include "core/bulk_allocator.h"
 
 namespace velmor {
 
@@ -62,10 +62,6 @@ class LineReader {
   bool startDropped_ = false;  // the buffer no longer begins with the file's first byte
   uint64_t lineNumber_ = 0;
 };
-
-// The white space that number fields may begin with: blank, tab, line feed, vertical tab, form
-// feed and carriage return.
-inline bool isWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // True for the lines that every text input skips: empty lines and lines beginning with a
 // space, a number sign or two slashes.

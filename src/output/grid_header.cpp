@@ -1,19 +1,10 @@
 #include "output/grid_header.h"
 
-#include <charconv>
-
 #include "output/output_file.h"
 #include "output/rank_files.h"
 
 namespace velmor {
 namespace {
-
-// The shortest decimal that reads back as the same double, without an exponent.
-void appendCoordinate(std::string& text, double value) {
-  char digits[512];
-  const auto result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed);
-  text.append(digits, result.ptr);
-}
 
 void appendLine(std::string& text, const char* key, int64_t value) {
   text += key;
@@ -32,7 +23,7 @@ void appendLine(std::string& text, const char* key, const char* value) {
 void appendCoordinateLine(std::string& text, const char* key, double value) {
   text += key;
   text += ' ';
-  appendCoordinate(text, value);
+  appendFixed(text, value);
   text += '\n';
 }
 
@@ -48,13 +39,16 @@ std::string gridHeaderText(int32_t rowCount, const RankMapSettings& settings) {
   appendLine(text, "BYTEORDER", "I");  // Intel order: little-endian, as the grid is written
   appendLine(text, "LAYOUT", "BIL");
   appendLine(text, "NODATA", static_cast<int64_t>(noDataValue));
-  if (settings.cellSize && settings.origin) {
-    // The header places the centre of the upper-left cell; rows run downwards (south).
-    const double half = *settings.cellSize / 2;
-    appendCoordinateLine(text, "ULXMAP", settings.origin->x + half);
-    appendCoordinateLine(text, "ULYMAP", settings.origin->y - half);
-    appendCoordinateLine(text, "XDIM", *settings.cellSize);
-    appendCoordinateLine(text, "YDIM", *settings.cellSize);
+  // The header places the centre of the upper-left cell, and knows only grids whose rows run
+  // downwards (south) without rotation.
+  const std::optional<GeoTransform> transform = gridTransform(settings);
+  if (transform && (*transform)[2] == 0.0 && (*transform)[4] == 0.0 && (*transform)[1] > 0.0 &&
+      (*transform)[5] < 0.0) {
+    const GeoTransform& t = *transform;
+    appendCoordinateLine(text, "ULXMAP", t[0] + t[1] / 2);
+    appendCoordinateLine(text, "ULYMAP", t[3] + t[5] / 2);
+    appendCoordinateLine(text, "XDIM", t[1]);
+    appendCoordinateLine(text, "YDIM", -t[5]);
   }
   return text;
 }
@@ -65,7 +59,16 @@ MaybeError writeGridHeader(int32_t rowCount, const RankMapSettings& settings, co
     return error;
   }
   writeText(header, gridHeaderText(rowCount, settings));
-  return commitOutputFiles({&header});
+  if (settings.coordinateSystem.empty()) return commitOutputFiles({&header});
+  // GDAL reads the coordinate system of a header's grid from the .prj file beside it.
+  const std::optional<std::string> esri = esriCoordinateSystem(settings.coordinateSystem);
+  if (!esri) return commitOutputFiles({&header});
+  OutputFile projection;
+  if (MaybeError error = createOutputFile(projection, outputPrefix + "rank.prj", "Unable to create output header ")) {
+    return error;
+  }
+  writeText(projection, *esri);
+  return commitOutputFiles({&header, &projection});
 }
 
 }  // namespace velmor

@@ -3,17 +3,19 @@
 #include <cstdint>
 #include <string>
 
-#include "app/error.h"
+#include "core/error.h"
 #include "output/rank_map_settings.h"
 
 namespace velmor {
 
 // The ESRI-style header (EHdr) that lets GDAL and QGIS open the rank grid as a raster: the shape,
 // one band of little-endian float32 values in band-interleaved layout, the no-data value, and,
-// when a cell size and origin are set, the map position of the upper-left cell's centre.
+// when the grid's transform is known and north up (gridTransform), the map position of the
+// upper-left cell's centre and the cell's width and height.
 std::string gridHeaderText(int32_t rowCount, const RankMapSettings& settings);
 
-// Writes gridHeaderText to prefix + "rank.hdr", next to the rank grid (prefix + "rank").
+// Writes gridHeaderText to prefix + "rank.hdr", next to the rank grid (prefix + "rank"), and with
+// a coordinate system also prefix + "rank.prj" in the WKT dialect of ESRI.
 MaybeError writeGridHeader(int32_t rowCount, const RankMapSettings& settings, const std::string& outputPrefix);
 
 }  // namespace velmor

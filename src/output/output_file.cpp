@@ -67,7 +67,16 @@ void removeTemporary(OutputFile& file) {
   file.temporaryName.clear();
 }
 
+// Syncs a file that another writer filled and closed.
+bool syncFilledFile(const OutputFile& file) {
+  const int descriptor = ::open(file.temporaryName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return false;
+  const bool synced = ::fsync(descriptor) == 0;
+  return ::close(descriptor) == 0 && synced;
+}
+
 bool moveIntoPlace(OutputFile& file) {
+  if (file.filledByPath && !syncFilledFile(file)) return false;
   if (std::rename(file.temporaryName.c_str(), file.name.c_str()) != 0) return false;
   unregisterTemporary(file.temporaryName);
   file.temporaryName.clear();
@@ -81,6 +90,7 @@ OutputFile::~OutputFile() { abandonOutputFile(*this); }
 MaybeError createOutputFile(OutputFile& file, const std::string& name, std::string_view createMessage) {
   abandonOutputFile(file);
   file.name = name;
+  file.filledByPath = false;
   std::string pattern = name + ".velmor-XXXXXX";
   const int descriptor = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (descriptor < 0) return Error{std::string(createMessage) + name};
@@ -97,6 +107,14 @@ MaybeError createOutputFile(OutputFile& file, const std::string& name, std::stri
     return Error{std::string(createMessage) + name};
   }
   std::setvbuf(file.stream, nullptr, _IOFBF, bufferSize);
+  return std::nullopt;
+}
+
+MaybeError reserveOutputFile(OutputFile& file, const std::string& name, std::string_view createMessage) {
+  if (MaybeError error = createOutputFile(file, name, createMessage)) return error;
+  std::fclose(file.stream);
+  file.stream = nullptr;
+  file.filledByPath = true;
   return std::nullopt;
 }
 
@@ -141,6 +159,12 @@ void appendInteger(std::string& text, int64_t value) {
 void appendGeneral(std::string& text, double value) {
   char digits[32];
   const auto result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 6);
+  text.append(digits, result.ptr);
+}
+
+void appendFixed(std::string& text, double value) {
+  char digits[512];
+  const auto result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed);
   text.append(digits, result.ptr);
 }
 

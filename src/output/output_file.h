@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/error.h"
+#include "core/error.h"
 
 namespace velmor {
 
@@ -18,6 +18,7 @@ struct OutputFile {
   std::string name;           // the final name
   std::string temporaryName;  // where it is written until it is complete
   std::FILE* stream = nullptr;
+  bool filledByPath = false;  // written by another writer through temporaryName
 
   OutputFile() = default;
   OutputFile(const OutputFile&) = delete;
@@ -32,6 +33,11 @@ MaybeError createOutputFile(OutputFile& file, const std::string& name, std::stri
 inline void writeText(OutputFile& file, std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), file.stream);
 }
+
+// Creates the temporary file for a writer that fills it by its path (file.temporaryName), such
+// as a library that opens files itself; commitOutputFiles then syncs it to disk and gives it
+// its final name.
+MaybeError reserveOutputFile(OutputFile& file, const std::string& name, std::string_view createMessage);
 
 // Flushes, syncs and closes the file, still under its temporary name. A write or close failure
 // gives "Unable to write output file " followed by the name, and removes the temporary file.
@@ -56,5 +62,8 @@ void appendInteger(std::string& text, int64_t value);
 
 // Appends the value in the stream default format: six significant digits, general notation.
 void appendGeneral(std::string& text, double value);
+
+// Appends the shortest decimal that reads back as the same double, without an exponent.
+void appendFixed(std::string& text, double value);
 
 }  // namespace velmor

@@ -7,6 +7,7 @@
 
 #include "output/colour_map.h"
 #include "output/output_file.h"
+#include "output/picture_georeference.h"
 #include "output/rank_files.h"
 
 namespace velmor {
@@ -26,13 +27,10 @@ struct ColourScale {
   }
 };
 
-ColourScale colourScaleOf(const std::vector<float>& rankGrid, bool valuesAreLevels) {
+ColourScale colourScaleOf(const ValueRange& range, bool valuesAreLevels) {
   ColourScale scale;
   scale.levels = valuesAreLevels;
-  if (!valuesAreLevels) return scale;
-  for (const float value : rankGrid) {
-    if (!isNoData(value)) scale.worstLevel = std::max(scale.worstLevel, static_cast<double>(value));
-  }
+  if (valuesAreLevels && !range.empty) scale.worstLevel = std::max(1.0, static_cast<double>(range.highest));
   return scale;
 }
 
@@ -47,12 +45,17 @@ RankMapPicture drawRankMap(const std::vector<float>& rankGrid, const RankMapSett
   const auto columns = static_cast<size_t>(settings.gridColumns);
   const size_t rows = rankGrid.size() / columns;
   const auto factor = static_cast<size_t>(scale);
-  const ColourScale colourScale = colourScaleOf(rankGrid, settings.valuesAreLevels);
+  const ValueRange range = valueRange(rankGrid);
+  const ColourScale colourScale = colourScaleOf(range, settings.valuesAreLevels);
+  const LegendText legend = legendText(range, settings);
 
   RankMapPicture picture;
-  picture.width = static_cast<uint32_t>(columns * factor);
-  picture.height = static_cast<uint32_t>(rows * factor);
+  const auto mapWidth = static_cast<uint32_t>(columns * factor);
+  const auto mapHeight = static_cast<uint32_t>(rows * factor);
+  picture.width = std::max(mapWidth, legendWidth(legend));
+  picture.height = mapHeight + legendHeight();
   const size_t rowBytes = size_t{picture.width} * 4;
+  const size_t mapRowBytes = size_t{mapWidth} * 4;
   picture.pixels.assign(rowBytes * picture.height, 0);  // transparent black until drawn
   for (size_t row = 0; row < rows; ++row) {
     uint8_t* line = picture.pixels.data() + row * factor * rowBytes;
@@ -69,8 +72,12 @@ RankMapPicture drawRankMap(const std::vector<float>& rankGrid, const RankMapSett
       }
     }
     // The other pixel rows of the cell row are copies of the first.
-    for (size_t repeat = 1; repeat < factor; ++repeat) std::copy_n(line, rowBytes, line + repeat * rowBytes);
+    for (size_t repeat = 1; repeat < factor; ++repeat) std::copy_n(line, mapRowBytes, line + repeat * rowBytes);
   }
+  const double worst = settings.valuesAreLevels ? range.highest : range.lowest;
+  const double best = settings.valuesAreLevels ? range.lowest : range.highest;
+  drawLegend(picture, mapHeight, legend, colourScale.position(static_cast<float>(worst)),
+             colourScale.position(static_cast<float>(best)));
   return picture;
 }
 
@@ -96,7 +103,11 @@ MaybeError writeRankMapPng(const std::vector<float>& rankGrid, const RankMapSett
     abandonOutputFile(file);
     return Error{"Unable to write output file " + file.name};
   }
-  return commitOutputFiles({&file});
+  if (MaybeError error = commitOutputFiles({&file})) return error;
+  const std::optional<GeoTransform> transform = gridTransform(settings);
+  if (!transform) return std::nullopt;
+  return writePictureGeoreference(*transform, mapScale(settings.gridColumns, rows), settings.coordinateSystem,
+                                  outputPrefix);
 }
 
 }  // namespace velmor

@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/error.h"
+#include "core/error.h"
+#include "output/map_legend.h"
 #include "output/rank_map_settings.h"
 
 namespace velmor {
@@ -16,20 +17,16 @@ inline constexpr int32_t mapPictureSide = 512;
 // longer side; 1 when the grid is that large already.
 int32_t mapScale(int32_t columnCount, int32_t rowCount);
 
-// An RGBA picture, rows from the top, 4 bytes per pixel.
-struct RankMapPicture {
-  uint32_t width = 0;
-  uint32_t height = 0;
-  std::vector<uint8_t> pixels;
-};
-
 // Draws the grid (gridColumns wide, a whole number of rows) with the viridis colours, each cell as
-// a square of scale x scale pixels: rank value 1 (or level 1) at the bright end, rank value 0 (or
-// the largest level in the grid) at the dark end; no-data cells fully transparent.
+// a square of scale x scale pixels from the upper-left corner: rank value 1 (or level 1) at the
+// bright end, rank value 0 (or the largest level in the grid) at the dark end; no-data cells fully
+// transparent. The legend (drawLegend) lies below the map; the picture is as wide as the wider of
+// the two, transparent beside the map.
 RankMapPicture drawRankMap(const std::vector<float>& rankGrid, const RankMapSettings& settings, int32_t scale);
 
 // Draws the map at mapScale and writes it as a PNG file to prefix + "rank.png" through libpng;
-// any libpng failure gives "Unable to write output file " followed by the name.
+// any libpng failure gives "Unable to write output file " followed by the name. When the grid's
+// place on the map is known, the picture's world file and GDAL side file follow it.
 MaybeError writeRankMapPng(const std::vector<float>& rankGrid, const RankMapSettings& settings,
                            const std::string& outputPrefix);
 

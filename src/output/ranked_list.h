@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "app/error.h"
-#include "app/run_data.h"
+#include "core/error.h"
+#include "core/run_data.h"
 #include "output/output_file.h"
 
 namespace velmor {

@@ -1,10 +1,12 @@
 #include "prepare/window_size.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace velmor {
 
-void deriveWindowSize(uint32_t& windowSize, int32_t caseCount) {
+uint32_t deriveWindowSize(uint32_t requested, int32_t caseCount) {
+  uint32_t windowSize = requested;
   if (windowSize == 0) {
     // Unsigned on purpose: below 2779 cases the difference wraps around and the window ends
     // up at the upper bound.
@@ -13,8 +15,7 @@ void deriveWindowSize(uint32_t& windowSize, int32_t caseCount) {
     const auto truncated = static_cast<int32_t>(power);
     windowSize = static_cast<uint32_t>(truncated * 1.04717);
   }
-  if (windowSize < 25u) windowSize = 25u;
-  if (windowSize > 300u) windowSize = 300u;
+  return std::clamp(windowSize, 25u, 300u);
 }
 
 }  // namespace velmor

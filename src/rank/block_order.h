@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/run_data.h"
+#include "core/run_data.h"
 
 namespace velmor {
 

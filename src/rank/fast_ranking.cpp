@@ -1,14 +1,12 @@
 #include "rank/fast_ranking.h"
 
 #include <algorithm>
-#include <cmath>
 #include <vector>
 
 #include "core/thread_pool.h"
-#include "rank/block_order.h"
-#include "rank/dominance_kernel.h"
 #include "rank/final_ranks.h"
-#include "rank/row_sums.h"
+#include "rank/pool_windows.h"
+#include "rank/progress.h"
 
 namespace velmor {
 namespace {
@@ -30,13 +28,12 @@ struct Engine {
   const CaseRows& rows;
   size_t blockCount;
   DominanceKernel dominatesRow;
-  std::vector<uint32_t> blockOrder{};
+  const std::vector<uint32_t>& blockOrder;
   ThreadPool& pool;
-  std::vector<double> sums{};        // each row's sum in one fixed order; a dominator's is never smaller
-  bool sumsUsable = false;           // only while every sum is finite
+  const std::vector<double>& sums;
+  bool sumsUsable;
   std::vector<KnownDominators> known;
   std::vector<uint32_t> memberStamp;  // the stamp of the last set the case was put in
-  const std::vector<int32_t>& caseFlag;  // 1 for the cases of the pool
   uint32_t stamp = 0;
   std::vector<double> setSums{};     // the sums of the set being filtered, by position
   std::vector<uint8_t> dominated{};  // per position of the set being filtered: decided by memory
@@ -66,25 +63,20 @@ void enterSet(Engine& engine, const std::vector<int32_t>& set) {
   }
 }
 
-// The pool, the set of every unplaced case, needs no stamps of its own: its members are the
-// cases flagged unplaced. Its sums are lined up window by window.
-template <bool wholePool>
 bool isMember(const Engine& engine, int32_t c) {
-  return wholePool ? engine.caseFlag[static_cast<size_t>(c)] == 1
-                   : engine.memberStamp[static_cast<size_t>(c)] == engine.stamp;
+  return engine.memberStamp[static_cast<size_t>(c)] == engine.stamp;
 }
 
-// Is a remembered dominator of case c in the window? Free of branches: nearly every entry of
-// the pool is decided here, and which way is hard to predict.
-template <bool wholePool>
+// Is a remembered dominator of case c in the window? Free of branches: which way it goes is
+// hard to predict.
 bool knownDominatorInWindow(const Engine& engine, size_t c, const Window& window) {
   const KnownDominators known = engine.known[c];
   const auto first = static_cast<uint32_t>(window.firstCase);
   const uint32_t span = static_cast<uint32_t>(window.lastCase) - first;
   const bool lastIn = static_cast<uint32_t>(known.last) - first <= span;  // -1 wraps far outside
   const bool earlierIn = static_cast<uint32_t>(known.earlier) - first <= span;
-  const bool lastMember = isMember<wholePool>(engine, lastIn ? known.last : window.firstCase);
-  const bool earlierMember = isMember<wholePool>(engine, earlierIn ? known.earlier : window.firstCase);
+  const bool lastMember = isMember(engine, lastIn ? known.last : window.firstCase);
+  const bool earlierMember = isMember(engine, earlierIn ? known.earlier : window.firstCase);
   return (lastIn & lastMember) | (earlierIn & earlierMember);
 }
 
@@ -107,10 +99,9 @@ bool scanForDominator(Engine& engine, const std::vector<int32_t>& set, const Win
 
 // Stages the entries among positions [from, to) of window that no other entry of the window
 // dominates, in order, from position `from` of the staging area; returns how many there are.
-template <bool wholePool>
 size_t filterPart(Engine& engine, const std::vector<int32_t>& set, const Window& window, size_t from, size_t to) {
   for (size_t p = from; p < to; ++p) {
-    engine.dominated[p] = knownDominatorInWindow<wholePool>(engine, static_cast<size_t>(set[p]), window) ? 1 : 0;
+    engine.dominated[p] = knownDominatorInWindow(engine, static_cast<size_t>(set[p]), window) ? 1 : 0;
   }
   size_t kept = 0;
   for (size_t p = from; p < to; ++p) {
@@ -124,8 +115,7 @@ Window windowAt(const std::vector<int32_t>& set, size_t begin, size_t end) {
 }
 
 // The entries of set that no other entry of their window dominates, in order, windows being
-// consecutive slices of windowSize entries (0: the whole set). wholePool: the set is the pool.
-template <bool wholePool>
+// consecutive slices of windowSize entries (0: the whole set).
 void filterWindows(Engine& engine, const std::vector<int32_t>& set, size_t windowSize,
                    std::vector<int32_t>& survivors) {
   const size_t count = set.size();
@@ -149,11 +139,7 @@ void filterWindows(Engine& engine, const std::vector<int32_t>& set, size_t windo
   engine.staged.resize(count);
   engine.setSums.resize(count);
   engine.partSurvivors.resize(sliceCount);
-  if (!wholePool) {
-    enterSet(engine, set);
-  } else if (oneWindow) {
-    for (size_t p = 0; p < count; ++p) engine.setSums[p] = engine.sums[static_cast<size_t>(set[p])];
-  }
+  enterSet(engine, set);
   const auto filter = [&engine, &set, count, oneWindow, &sliceStart](size_t slice) {
     const size_t from = sliceStart(slice);
     const size_t to = sliceStart(slice + 1);
@@ -162,10 +148,7 @@ void filterWindows(Engine& engine, const std::vector<int32_t>& set, size_t windo
       return;
     }
     const Window whole = oneWindow ? windowAt(set, 0, count) : windowAt(set, from, to);
-    if (wholePool && !oneWindow) {
-      for (size_t p = from; p < to; ++p) engine.setSums[p] = engine.sums[static_cast<size_t>(set[p])];
-    }
-    engine.partSurvivors[slice] = filterPart<wholePool>(engine, set, whole, from, to);
+    engine.partSurvivors[slice] = filterPart(engine, set, whole, from, to);
   };
   if (static_cast<double>(count) * static_cast<double>(window) >= parallelWork) {
     forEachPart(engine.pool, sliceCount, std::min(sliceCount, runCount), [&filter](size_t, size_t begin, size_t end) {
@@ -180,45 +163,25 @@ void filterWindows(Engine& engine, const std::vector<int32_t>& set, size_t windo
   }
 }
 
-// Removes the placed cases from the pool; both are in ascending case order, and the placed
-// cases are few, so the pool moves in long runs.
-void removePlaced(std::vector<int32_t>& pool, const std::vector<int32_t>& placed) {
-  if (placed.empty()) return;
-  auto kept = std::lower_bound(pool.begin(), pool.end(), placed.front());
-  auto runStart = kept;
-  for (const int32_t c : placed) {
-    const auto position = std::lower_bound(runStart, pool.end(), c);
-    kept = std::copy(runStart, position, kept);
-    runStart = position + 1;
-  }
-  kept = std::copy(runStart, pool.end(), kept);
-  pool.erase(kept, pool.end());
-}
-
 }  // namespace
 
-void orientRows(CaseRows& rows, int32_t direction) {
-  if (direction != 1 && direction != 3) return;
-  for (float& value : rows.data) value = -value;
-}
-
-int32_t rankFast(CaseVectors& cases, const CaseRows& rows, const FastRankingSettings& settings, std::ostream& out) {
-  const size_t count = rows.caseCount;
+int32_t rankFast(CaseVectors& cases, const ComparedRows& compared, const RankingSettings& settings,
+                 std::ostream& out) {
+  const size_t count = compared.rows.caseCount;
   ThreadPool workers(settings.threadCount);
-  Engine engine{.rows = rows,
-                .blockCount = rows.stride / rowAlignment,
-                .dominatesRow = settings.strict ? strictDominanceKernel() : weakDominanceKernel(),
+  Engine engine{.rows = compared.rows,
+                .blockCount = compared.blockCount,
+                .dominatesRow = compared.dominates,
+                .blockOrder = compared.blockOrder,
                 .pool = workers,
+                .sums = compared.sums,
+                .sumsUsable = compared.sumsUsable,
                 .known = std::vector<KnownDominators>(count),
-                .memberStamp = std::vector<uint32_t>(count, 0),
-                .caseFlag = cases.caseFlag};
-  engine.sums = rowSums(rows);
-  engine.sumsUsable = std::all_of(engine.sums.begin(), engine.sums.end(), [](double sum) { return std::isfinite(sum); });
-  engine.blockOrder = rejectingBlocksFirst(rows, engine.sums);
+                .memberStamp = std::vector<uint32_t>(count, 0)};
+  const ProgressTexts& texts = progressTexts(settings.order);
 
-  std::vector<int32_t> pool(count);
+  PoolWindows poolWindows = startPoolWindows(count);
   for (size_t u = 0; u < count; ++u) {
-    pool[u] = static_cast<int32_t>(u);
     cases.caseNo[u] = static_cast<int32_t>(u);
     cases.caseRank[u] = 0;
     cases.caseFlag[u] = 1;
@@ -231,17 +194,17 @@ int32_t rankFast(CaseVectors& cases, const CaseRows& rows, const FastRankingSett
   SweepCounts counts;
   ProgressPacer pacer;
 
-  while (remaining != 0 && !pool.empty()) {
+  while (remaining != 0 && !poolWindows.pool.empty()) {
     ++level;
-    filterWindows<true>(engine, pool, windowSize, survivors1);
+    filterPoolWindows(poolWindows, compared, cases.caseFlag, windowSize, workers, survivors1);
     counts.survived1 = static_cast<uint32_t>(survivors1.size());
     windowSize = std::min(windowSize, counts.survived1);
-    filterWindows<false>(engine, survivors1, windowSize, survivors2);
+    filterWindows(engine, survivors1, windowSize, survivors2);
     counts.survived2 = static_cast<uint32_t>(survivors2.size());
-    filterWindows<false>(engine, survivors2, windowSize, survivors3);
+    filterWindows(engine, survivors2, windowSize, survivors3);
     counts.survived3 = static_cast<uint32_t>(survivors3.size());
 
-    filterWindows<false>(engine, survivors3, 0, placed);
+    filterWindows(engine, survivors3, 0, placed);
     for (const int32_t c : placed) {
       cases.caseRank[static_cast<size_t>(c)] = level;
       cases.caseFlag[static_cast<size_t>(c)] = 0;
@@ -252,16 +215,18 @@ int32_t rankFast(CaseVectors& cases, const CaseRows& rows, const FastRankingSett
     remaining -= static_cast<uint32_t>(assignedInSweep);
     if (assignedInSweep == 0) break;
     counts.placed = assignedInSweep;
-    printProgressLine(out, settings.texts, level,
-                      100.0 - static_cast<double>(remaining) * 100.0 / static_cast<double>(count), counts);
-    pacer.pace(out);
+    if (!settings.quiet) {
+      printProgressLine(out, texts, level,
+                        100.0 - static_cast<double>(remaining) * 100.0 / static_cast<double>(count), counts);
+      pacer.pace(out);
+    }
     assignedInSweep = 0;
-    removePlaced(pool, placed);
+    removeFromPool(poolWindows, placed);
   }
 
   assignFinalRanks(cases, level, settings.noRescale);
   counts.placed = assignedInSweep;
-  printFinalProgressLine(out, settings.texts, level, counts);
+  printFinalProgressLine(out, texts, level, counts);
   return level;
 }
 

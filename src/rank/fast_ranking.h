@@ -3,29 +3,26 @@
 #include <cstdint>
 #include <ostream>
 
-#include "app/run_data.h"
-#include "rank/progress.h"
+#include "core/run_data.h"
+#include "rank/compared_rows.h"
+#include "rank/ranking.h"
 
 namespace velmor {
 
-// How the fast engine compares: rows oriented so that larger is better, weak or strict.
-struct FastRankingSettings {
-  uint32_t windowSize = 0;
-  int32_t noRescale = 0;
-  bool strict = false;
-  unsigned threadCount = 0;  // 0: one per core
-  ProgressTexts texts = dominanceProgressTexts;
-};
-
-// Negates every value for the smaller-is-better directions (1 and 3), so that the fast engine
-// only ever compares larger-is-better. Exact: negation changes no comparison's outcome.
-void orientRows(CaseRows& rows, int32_t direction);
-
-// The level-by-level run of rankByDominance and rankByTsd, with exactly their windows, survivor
-// counts, levels, rank values and console output, computed on case-major rows by index lists.
-// Each case remembers the last cases found to dominate it, sums of values rule out dominators
-// cheaply, and the entries of a level are split over the worker threads; none of this changes
-// a result. Returns the last level.
-int32_t rankFast(CaseVectors& cases, const CaseRows& rows, const FastRankingSettings& settings, std::ostream& out);
+// The windowed run. Each sweep takes the cases without a level in case order (the pool), cuts
+// them into consecutive windows of windowSize cases and keeps those that nothing else in their
+// window dominates; the survivors go through two more levels of windows (the window shrinks to
+// the first level's survivor count when that is smaller) and a final comparison among
+// themselves, and the cases that survive it get the sweep's level. The sweeps end when every
+// case has a level or a sweep places none; then the cases left get the last level, the rank
+// values are assigned, and the progress line shows each sweep's survivor counts. Returns the
+// last level.
+// Computed on the compared rows by lists of case numbers: each case remembers the last cases
+// found to dominate it, sums rule out dominators cheaply, and a level's windows are split over
+// the worker threads in contiguous parts; none of this changes a result, the progress line
+// included. With settings.quiet the progress lines are left out, not the header or the closing
+// line.
+int32_t rankFast(CaseVectors& cases, const ComparedRows& compared, const RankingSettings& settings,
+                 std::ostream& out);
 
 }  // namespace velmor

@@ -2,7 +2,7 @@
 
 namespace velmor {
 
-void assignFinalRanks(CaseVectors& cases, int32_t lastLevel, int32_t noRescale) {
+void assignFinalRanks(CaseVectors& cases, int32_t lastLevel, bool noRescale) {
   int32_t minimum = 1874919424;
   int32_t maximum = -1874919424;
   for (int32_t& rank : cases.caseRank) {
@@ -12,7 +12,7 @@ void assignFinalRanks(CaseVectors& cases, int32_t lastLevel, int32_t noRescale) 
   }
   const size_t count = cases.caseRank.size();
   if (count == 0) return;  // the bounds never moved from their starting values
-  if (noRescale != 0) {
+  if (noRescale) {
     for (size_t u = 0; u < count; ++u) cases.caseRank01[u] = static_cast<float>(cases.caseRank[u]);
     return;
   }

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <ostream>
 
+#include "core/run_settings.h"
+
 namespace velmor {
 
 // The texts that differ between the engines' progress displays.
@@ -15,6 +17,11 @@ struct ProgressTexts {
 
 inline constexpr ProgressTexts dominanceProgressTexts{111, "% done     \t", "100% done     \t"};
 inline constexpr ProgressTexts tsdProgressTexts{120, "% done  \t", "100% done  \t"};
+
+// The texts of the order's engine: order 4 has its own.
+inline const ProgressTexts& progressTexts(Order order) {
+  return order.isWeighted() ? tsdProgressTexts : dominanceProgressTexts;
+}
 
 // The survivor counts of one sweep and the cases it placed.
 struct SweepCounts {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/run_data.h"
+#include "core/run_data.h"
 
 namespace velmor {
 

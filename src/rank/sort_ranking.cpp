@@ -9,7 +9,6 @@
 #include "rank/dominance_kernel.h"
 #include "rank/final_ranks.h"
 #include "rank/progress.h"
-#include "rank/row_sums.h"
 
 namespace velmor {
 namespace {
@@ -98,21 +97,22 @@ size_t batchSize(const ThreadPool& workers) { return workers.workerCount() == 1 
 
 }  // namespace
 
-int32_t rankBySorting(CaseVectors& cases, const CaseRows& rows, int32_t noRescale, std::ostream& out,
-                      unsigned threadCount) {
+int32_t rankBySorting(CaseVectors& cases, const ComparedRows& compared, const RankingSettings& settings,
+                      std::ostream& out) {
+  const CaseRows& rows = compared.rows;
   const size_t count = rows.caseCount;
   for (size_t u = 0; u < count; ++u) {
     cases.caseNo[u] = static_cast<int32_t>(u);
     cases.caseFlag[u] = 0;
   }
-  ThreadPool workers(threadCount);
-  const DominanceKernel dominates = strictDominanceKernel();
+  ThreadPool workers(settings.threadCount);
+  const DominanceKernel dominates = compared.dominates;
   const DominanceKernel atLeast = weakDominanceKernel();
-  const size_t blockCount = rows.stride / rowAlignment;
+  const size_t blockCount = compared.blockCount;
   const std::vector<size_t> sampled = sampledPositions(rows);
   const std::vector<uint32_t> sampleOrder = naturalBlockOrder(sampleBlocks);
-  const std::vector<double> sums = rowSums(rows);
-  const std::vector<uint32_t> blockOrder = rejectingBlocksFirst(rows, sums);
+  const std::vector<double>& sums = compared.sums;
+  const std::vector<uint32_t>& blockOrder = compared.blockOrder;
   const std::vector<int32_t> order = dominatorsFirstOrder(rows, sums, workers);
   std::vector<SortLevel> levels;
   std::vector<BatchMembers> batchMembers;  // per level
@@ -192,7 +192,7 @@ int32_t rankBySorting(CaseVectors& cases, const CaseRows& rows, int32_t noRescal
       members = {batchNumber, i};
       batch.level[i] = level;
       const size_t index = batchStart + i;
-      if ((index + 1) % progressStep == 0 && index + 1 < count) {
+      if (!settings.quiet && (index + 1) % progressStep == 0 && index + 1 < count) {
         printSortProgressLine(out, static_cast<int32_t>(levels.size()),
                               static_cast<double>(index + 1) * 100.0 / static_cast<double>(count));
         out.flush();  // a hundred lines at most
@@ -214,7 +214,7 @@ int32_t rankBySorting(CaseVectors& cases, const CaseRows& rows, int32_t noRescal
   }
 
   const auto lastLevel = static_cast<int32_t>(levels.size());
-  assignFinalRanks(cases, lastLevel, noRescale);
+  assignFinalRanks(cases, lastLevel, settings.noRescale);
   printSortFinalLine(out, lastLevel);
   return lastLevel;
 }

@@ -3,18 +3,21 @@
 #include <cstdint>
 #include <ostream>
 
-#include "app/run_data.h"
+#include "core/run_data.h"
+#include "rank/compared_rows.h"
+#include "rank/ranking.h"
 
 namespace velmor {
 
-// Strict dominance levels by a non-dominated sort, on rows oriented so that larger is better:
+// Strict dominance levels by a non-dominated sort of the compared rows (a strict kernel):
 // the cases are taken in descending order of their sums (ties by their values, then by case
 // number), so every dominator comes before the cases it dominates, and each case joins the first
 // level holding none of its dominators, found by binary search over the levels. Gives the same
 // levels, rank values and flags as the windowed run in a strict direction. The sort and the
-// searches run on threadCount workers (0: one per processor); no result depends on their number.
-// Prints its progress line and final line to out and returns the last level.
-int32_t rankBySorting(CaseVectors& cases, const CaseRows& rows, int32_t noRescale, std::ostream& out,
-                      unsigned threadCount);
+// searches run on settings.threadCount workers (0: one per processor); no result depends on their
+// number. Prints its progress line (not when settings.quiet) and final line to out and returns the
+// last level. Reads only noRescale, quiet and threadCount of the settings.
+int32_t rankBySorting(CaseVectors& cases, const ComparedRows& compared, const RankingSettings& settings,
+                      std::ostream& out);
 
 }  // namespace velmor

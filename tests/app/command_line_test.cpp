@@ -1,4 +1,4 @@
-// The command line: options and paths, their errors, and the normalisation that follows them.
+// The command line: options and paths, their errors, and the decoding of the settings.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,15 +7,15 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "app/run_settings.h"
+#include "core/run_settings.h"
 
 namespace velmor {
 namespace {
 
 using Arguments = std::vector<std::string>;
 
-// What the driver knows once the options are read: the settings normalised and the
-// combinations checked, or the first error.
+// What the driver knows once the options are read: the settings decoded and the combinations
+// checked, or the first error.
 struct Outcome {
   std::string error;
   CommandLine commandLine;
@@ -27,29 +27,33 @@ Outcome readOptions(const Arguments& arguments) {
     outcome.error = error->message;
     return outcome;
   }
-  normaliseSettings(outcome.commandLine.settings);
   if (MaybeError error = checkOptionCombinations(outcome.commandLine)) outcome.error = error->message;
   return outcome;
 }
 
+SettingNumbers makeNumbers(int32_t order, int32_t direction, int32_t noRescale, int32_t inputLayout,
+                           int32_t transform, uint32_t windowSize) {
+  return SettingNumbers{order, direction, noRescale, inputLayout, transform, windowSize};
+}
+
 RunSettings makeSettings(int32_t order, int32_t direction, int32_t noRescale, int32_t inputLayout, int32_t transform,
                          uint32_t windowSize) {
-  RunSettings settings;
-  settings.order = order;
-  settings.direction = direction;
-  settings.noRescale = noRescale;
-  settings.inputLayout = inputLayout;
-  settings.transform = transform;
-  settings.windowSize = windowSize;
-  return settings;
+  return RunSettings{Order{order},         Direction{direction}, noRescale != 0,
+                     InputLayout{inputLayout}, Transform{transform}, windowSize};
 }
 
 const RunSettings builtIn = makeSettings(2, 0, 0, 0, 0, 0);
 
+RunSettings withStrictInput(RunSettings settings) {
+  settings.strictInput = true;
+  return settings;
+}
+
 std::string describe(const RunSettings& s) {
-  return "order " + std::to_string(s.order) + ", direction " + std::to_string(s.direction) + ", noRescale " +
-         std::to_string(s.noRescale) + ", layout " + std::to_string(s.inputLayout) + ", transform " +
-         std::to_string(s.transform) + ", window " + std::to_string(s.windowSize);
+  return "order " + std::to_string(s.order.number) + ", direction " + std::to_string(s.direction.number) +
+         ", noRescale " + std::to_string(s.noRescale) + ", layout " + std::to_string(s.inputLayout.number) +
+         ", transform " + std::to_string(s.transform.number) + ", window " + std::to_string(s.windowSize) +
+         (s.strictInput ? ", strict input" : "");
 }
 
 std::string joined(const Arguments& arguments) {
@@ -71,7 +75,7 @@ struct AcceptedCase {
   const char* name;
   Arguments arguments;
   Arguments paths;
-  RunSettings settings;  // after normalisation
+  RunSettings settings;  // decoded
   unsigned threadCount = 0;
   bool showHelp = false;
   bool showVersion = false;
@@ -98,6 +102,8 @@ TEST(CommandLine, AcceptedArguments) {
       {"order -3 switches rescaling off", {"--order", "-3"}, {}, makeSettings(3, 0, 1, 0, 0, 0)},
       {"order -4 switches rescaling off", {"--order=-04"}, {}, makeSettings(4, 0, 1, 0, 0, 0)},
       {"no-rescale flag", {"--no-rescale", "x"}, {"x"}, makeSettings(2, 0, 1, 0, 0, 0)},
+      {"strict input checks", {"x", "--strict-input", "--order=1"}, {"x"},
+       withStrictInput(makeSettings(1, 0, 0, 0, 0, 0))},
       {"every field", {"--order=3", "--direction=3", "--no-rescale", "--layout=1", "--transform=2", "--window=300"}, {},
        makeSettings(3, 3, 1, 1, 2, 300)},
       {"largest window", {"--window", "4294967295"}, {}, makeSettings(2, 0, 0, 0, 0, 4294967295u)},
@@ -143,6 +149,7 @@ TEST(CommandLine, RejectedArguments) {
       {"options are case sensitive", {"--Order", "4"}, "Unknown option: --Order"},
       {"unknown option with value", {"--colour=red"}, "Unknown option: --colour=red"},
       {"flag given a value", {"--no-rescale=1"}, "Unknown option: --no-rescale=1"},
+      {"strict input flag given a value", {"--strict-input=1"}, "Unknown option: --strict-input=1"},
       {"missing order value", {"in.txt", "--order"}, "Missing value for option --order"},
       {"missing direction value", {"--direction"}, "Missing value for option --direction"},
       {"missing layout value", {"--layout"}, "Missing value for option --layout"},
@@ -187,38 +194,73 @@ TEST(CommandLine, RejectedArguments) {
   }
 }
 
+struct RunOptionCase {
+  const char* name;
+  Arguments arguments;
+  bool quiet;
+  std::string reportFile;
+  Arguments paths;
+};
+
+TEST(CommandLine, QuietAndReport) {
+  const RunOptionCase cases[] = {
+      {"neither", {"in.txt", "out_", "link.txt"}, false, "", {"in.txt", "out_", "link.txt"}},
+      {"quiet", {"--quiet", "in.txt"}, true, "", {"in.txt"}},
+      {"report as separate value", {"in.txt", "--report", "run.json"}, false, "run.json", {"in.txt"}},
+      {"report with equals sign", {"--report=out/run.json", "--quiet"}, true, "out/run.json", {}},
+      {"later report wins", {"--report", "a.json", "--report=b.json"}, false, "b.json", {}},
+      {"after the double dash both are paths", {"--", "--quiet", "--report"}, false, "", {"--quiet", "--report"}},
+  };
+  for (const RunOptionCase& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + ": " + joined(c.arguments));
+    const Outcome outcome = readOptions(c.arguments);
+    EXPECT_EQ(outcome.error, "");
+    EXPECT_EQ(outcome.commandLine.quiet, c.quiet);
+    EXPECT_EQ(outcome.commandLine.reportFile, c.reportFile);
+    EXPECT_EQ(outcome.commandLine.paths, c.paths);
+    EXPECT_EQ(describe(outcome.commandLine.settings), describe(builtIn));
+  }
+  const RejectedCase rejected[] = {
+      {"missing report value", {"in.txt", "--report"}, "Missing value for option --report"},
+      {"empty report value", {"--report="}, "Invalid value for option --report: "},
+      {"quiet given a value", {"--quiet=1"}, "Unknown option: --quiet=1"},
+  };
+  for (const RejectedCase& c : rejected) {
+    SCOPED_TRACE(std::string(c.name) + ": " + joined(c.arguments));
+    EXPECT_EQ(readOptions(c.arguments).error, c.message);
+  }
+}
+
 struct NormaliseCase {
   const char* name;
-  RunSettings before;
+  SettingNumbers before;
   RunSettings after;
 };
 
-TEST(CommandLine, NormaliseSettings) {
+TEST(CommandLine, DecodeSettingsNormalises) {
   constexpr int32_t smallest = std::numeric_limits<int32_t>::min();
   constexpr int32_t largest = std::numeric_limits<int32_t>::max();
   const NormaliseCase cases[] = {
-      {"built-in values stay", builtIn, builtIn},
-      {"order 1..4 and direction 0..3 stay", makeSettings(4, 3, 0, 1, 3, 7), makeSettings(4, 3, 0, 1, 3, 7)},
-      {"order -1", makeSettings(-1, 0, 0, 0, 0, 0), makeSettings(1, 0, 1, 0, 0, 0)},
-      {"order -2", makeSettings(-2, 0, 0, 0, 0, 0), makeSettings(2, 0, 1, 0, 0, 0)},
-      {"order -3", makeSettings(-3, 0, 0, 0, 0, 0), makeSettings(3, 0, 1, 0, 0, 0)},
-      {"order -4", makeSettings(-4, 0, 0, 0, 0, 0), makeSettings(4, 0, 1, 0, 0, 0)},
-      {"order -5 switches rescaling off, then falls back to 2", makeSettings(-5, 0, 0, 0, 0, 0),
+      {"built-in values stay", SettingNumbers{}, builtIn},
+      {"order 1..4 and direction 0..3 stay", makeNumbers(4, 3, 0, 1, 3, 7), makeSettings(4, 3, 0, 1, 3, 7)},
+      {"order -1", makeNumbers(-1, 0, 0, 0, 0, 0), makeSettings(1, 0, 1, 0, 0, 0)},
+      {"order -2", makeNumbers(-2, 0, 0, 0, 0, 0), makeSettings(2, 0, 1, 0, 0, 0)},
+      {"order -3", makeNumbers(-3, 0, 0, 0, 0, 0), makeSettings(3, 0, 1, 0, 0, 0)},
+      {"order -4", makeNumbers(-4, 0, 0, 0, 0, 0), makeSettings(4, 0, 1, 0, 0, 0)},
+      {"order -5 switches rescaling off, then falls back to 2", makeNumbers(-5, 0, 0, 0, 0, 0),
        makeSettings(2, 0, 1, 0, 0, 0)},
-      {"smallest order", makeSettings(smallest, 0, 0, 0, 0, 0), makeSettings(2, 0, 1, 0, 0, 0)},
-      {"order 0", makeSettings(0, 0, 0, 0, 0, 0), builtIn},
-      {"order 5", makeSettings(5, 0, 0, 0, 0, 0), builtIn},
-      {"largest order", makeSettings(largest, 0, 0, 0, 0, 0), builtIn},
-      {"direction -1", makeSettings(2, -1, 0, 0, 0, 0), builtIn},
-      {"direction 4", makeSettings(2, 4, 0, 0, 0, 0), builtIn},
-      {"smallest direction", makeSettings(2, smallest, 0, 0, 0, 0), builtIn},
-      {"noRescale already set stays", makeSettings(3, 1, 1, 2, 0, 0), makeSettings(3, 1, 1, 2, 0, 0)},
+      {"smallest order", makeNumbers(smallest, 0, 0, 0, 0, 0), makeSettings(2, 0, 1, 0, 0, 0)},
+      {"order 0", makeNumbers(0, 0, 0, 0, 0, 0), builtIn},
+      {"order 5", makeNumbers(5, 0, 0, 0, 0, 0), builtIn},
+      {"largest order", makeNumbers(largest, 0, 0, 0, 0, 0), builtIn},
+      {"direction -1", makeNumbers(2, -1, 0, 0, 0, 0), builtIn},
+      {"direction 4", makeNumbers(2, 4, 0, 0, 0, 0), builtIn},
+      {"smallest direction", makeNumbers(2, smallest, 0, 0, 0, 0), builtIn},
+      {"noRescale already set stays", makeNumbers(3, 1, 1, 2, 0, 0), makeSettings(3, 1, 1, 2, 0, 0)},
   };
   for (const NormaliseCase& c : cases) {
     SCOPED_TRACE(c.name);
-    RunSettings settings = c.before;
-    normaliseSettings(settings);
-    EXPECT_EQ(describe(settings), describe(c.after));
+    EXPECT_EQ(describe(decodeSettings(c.before)), describe(c.after));
   }
 }
 

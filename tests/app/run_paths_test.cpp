@@ -37,7 +37,7 @@ TEST(RunPaths, HasEnoughPaths) {
   };
   for (const EnoughCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.pathCount) + " paths in layout " + std::to_string(c.inputLayout));
-    EXPECT_EQ(hasEnoughPaths(Paths(c.pathCount, "p"), c.inputLayout), c.enough);
+    EXPECT_EQ(hasEnoughPaths(Paths(c.pathCount, "p"), InputLayout{c.inputLayout}), c.enough);
   }
 }
 
@@ -60,7 +60,7 @@ TEST(RunPaths, TakePaths) {
   };
   for (const TakeCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const RunPaths taken = takePaths(c.paths, c.inputLayout);
+    const RunPaths taken = takePaths(c.paths, InputLayout{c.inputLayout});
     EXPECT_EQ(taken.inputFile, c.expected.inputFile);
     EXPECT_EQ(taken.outputPrefix, c.expected.outputPrefix);
     EXPECT_EQ(taken.linkFile, c.expected.linkFile);
@@ -100,16 +100,16 @@ TEST(RunPaths, CheckPathLengths) {
   };
   for (const LengthCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const MaybeError error = checkPathLengths(c.paths, c.inputLayout);
+    const MaybeError error = checkPathLengths(c.paths, InputLayout{c.inputLayout});
     EXPECT_EQ(error ? error->message : std::string(), c.message);
   }
 }
 
 TEST(RunPaths, OrderLabel) {
-  EXPECT_STREQ(orderLabel(1), "FSD ...");
-  EXPECT_STREQ(orderLabel(2), "SSD ...");
-  EXPECT_STREQ(orderLabel(3), "SSD integrals ...");
-  EXPECT_STREQ(orderLabel(4), "TSD ...");
+  EXPECT_STREQ(orderLabel(Order{1}), "FSD ...");
+  EXPECT_STREQ(orderLabel(Order{2}), "SSD ...");
+  EXPECT_STREQ(orderLabel(Order{3}), "SSD integrals ...");
+  EXPECT_STREQ(orderLabel(Order{4}), "TSD ...");
 }
 
 }  // namespace

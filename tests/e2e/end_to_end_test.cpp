@@ -119,7 +119,7 @@ std::vector<std::string> caseNames() {
   for (const fs::directory_entry& entry : fs::directory_iterator(dataFolder, error)) {
     if (!entry.is_directory()) continue;
     const std::string name = entry.path().filename().string();
-    if (name == "unit") continue;  // fixtures of the component tests
+    if (name == "unit" || name == "input_checks") continue;  // fixtures of tests of their own
     names.push_back(name);
   }
   std::sort(names.begin(), names.end());

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "output/map_legend.h"
 #include "support/scratch_folder.h"
 #include "support/velmor_process.h"
 
@@ -247,9 +248,9 @@ TEST_F(RankMapRun, PictureShowsTheRanks) {
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const std::optional<Picture> picture = decodePng(prefix + "rank.png");
   ASSERT_TRUE(picture.has_value());
-  // 3 columns and 2 rows, each cell 170 pixels square: 512 / 3 rounded down.
+  // 3 columns and 2 rows, each cell 170 pixels square: 512 / 3 rounded down; the legend below.
   ASSERT_EQ(picture->width, 510u);
-  ASSERT_EQ(picture->height, 340u);
+  ASSERT_EQ(picture->height, 340u + velmor::legendHeight());
 
   const std::vector<std::optional<double>> cells = readRankText(prefix + "rank.txt");
   ASSERT_EQ(cells.size(), 6u);

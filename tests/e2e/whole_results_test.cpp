@@ -75,6 +75,18 @@ TEST_F(WholeResults, AFailedLinkingLeavesTheEarlierResults) {
   expectOnly(earlier, {"bad_links.txt"});
 }
 
+// With strict input checks, doubtful input stops the run before any result file is created.
+TEST_F(WholeResults, AStrictInputErrorLeavesTheEarlierResults) {
+  const auto earlier = earlierResults();
+  writeFile(folder / "short_links.txt", "cells\t120\ncase0\t10\n");
+  const ProcessResult result = run({"--strict-input", "--direction", "2", "yields.txt", "r_", "short_links.txt"});
+  EXPECT_EQ(result.exitCode, 8);
+  EXPECT_EQ(result.errors,
+            "Link file short_links.txt places 1 of 100 records: records 1 to 99 lie on no cell\n");
+  EXPECT_EQ(result.output.find("Ranking data by"), std::string::npos);
+  expectOnly(earlier, {"short_links.txt"});
+}
+
 // A result that cannot take its name is reported, its temporary file removed, and the ranked
 // list, which takes its name last, keeps the earlier one.
 TEST_F(WholeResults, ARenameFailureIsReportedAndKeepsTheEarlierRankedList) {

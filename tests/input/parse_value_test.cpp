@@ -97,6 +97,29 @@ TEST(ParseValue, Table) {
   }
 }
 
+struct WholeNumberCase {
+  std::string token;
+  bool isNumber;
+};
+
+TEST(ParseToken, TellsWhetherTheTokenIsANumberAndNothingElse) {
+  const WholeNumberCase cases[] = {
+      {"7", true},        {"-2.5", true},    {"1e3", true},      {"1.5e+2", true},   {".5", true},
+      {"5.", true},       {"+3", true},      {" 7", true},       {"7 ", true},       {"\t7\t", true},
+      {"1e39", true},     {"1e-400", true},  {"1" + std::string(40, '0'), true},
+      {"0." + std::string(30, '0') + "1", true},
+      {"", false},        {"nan", false},    {"inf", false},     {"NA", false},      {"abc", false},
+      {"-", false},       {".", false},      {"12abc", false},   {"1,5", false},     {"0x10", false},
+      {"1e", false},      {"1e+", false},    {"2.5.1", false},   {"3 4", false},     {"1e400abc", false},
+      {"1.5e3x", false},  {"1,5,3", false},
+  };
+  for (const WholeNumberCase& c : cases) {
+    const ParsedValue parsed = parseToken(c.token);
+    EXPECT_EQ(parsed.isNumber, c.isNumber) << "token [" << c.token << "]";
+    EXPECT_EQ(parsed.value, parseValue(c.token)) << "token [" << c.token << "]";
+  }
+}
+
 TEST(ParseValue, ReadsOnlyTheViewedCharacters) {
   const std::string line = "12\t34";
   EXPECT_EQ(parseValue(std::string_view(line).substr(0, 1)), 1.0f);

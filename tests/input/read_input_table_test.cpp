@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "input/read_input_table.h"
+#include "reference/value_matrices.h"
 #include "support/scratch_folder.h"
 
 namespace velmor {
@@ -29,6 +30,7 @@ std::string summaryText(int columnCount, int caseCount, const Names& keptNames) 
 
 struct Loaded {
   std::string error;
+  std::vector<std::string> warnings;
   std::string summary;
   TableScreening screening;
   InputTable table;
@@ -40,17 +42,23 @@ struct Loaded {
 constexpr unsigned workerCounts[] = {1, 2, 5};
 
 // Runs the input phase on the file, and the first pass once more on its own to see its working data.
-Loaded load(const std::string& path, int32_t inputLayout, int32_t order = 2, unsigned threadCount = 2) {
+Loaded load(const std::string& path, int32_t inputLayout, int32_t order = 2, unsigned threadCount = 2,
+            bool strictInput = false) {
   RunSettings settings;
-  settings.inputLayout = inputLayout;
-  settings.order = order;
+  settings.inputLayout.number = inputLayout;
+  settings.order.number = order;
+  settings.strictInput = strictInput;
   Loaded loaded;
   std::ostringstream out;
-  if (MaybeError error = readInputTable(path, settings, out, loaded.table, threadCount)) loaded.error = error->message;
+  if (MaybeError error = readInputTable(path, settings, out, loaded.table, loaded.warnings, threadCount)) {
+    loaded.error = error->message;
+  }
   loaded.summary = out.str();
   toValueMatrices(loaded.table.rows, loaded.valueMatrix, loaded.weightedMatrix);
   if (loaded.error.empty()) {
-    if (MaybeError error = screenVariables(path, inputLayout, loaded.screening, threadCount)) loaded.error = error->message;
+    if (MaybeError error = screenVariables(path, settings.inputLayout, loaded.screening, threadCount)) {
+      loaded.error = error->message;
+    }
   }
   return loaded;
 }
@@ -161,7 +169,7 @@ TEST(ReadInputTable, FirstPassWorkingData) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TableScreening screening;
-    ASSERT_FALSE(screenVariables(folder.write("table.txt", c.bytes), c.inputLayout, screening, 2));
+    ASSERT_FALSE(screenVariables(folder.write("table.txt", c.bytes), InputLayout{c.inputLayout}, screening, 2));
     EXPECT_EQ(screening.referenceValues, c.referenceValues);
     EXPECT_EQ(screening.keepFlags, c.keepFlags);
   }
@@ -405,6 +413,142 @@ TEST(ReadInputTable, TablesOfMoreThanOneBlock) {
   }
 }
 
+std::string withPath(std::string text, const std::string& path) {
+  for (size_t at = text.find("{path}"); at != std::string::npos; at = text.find("{path}", at + path.size())) {
+    text.replace(at, 6, path);
+  }
+  return text;
+}
+
+struct FindingsCase {
+  const char* name;
+  int32_t inputLayout;
+  std::string bytes;
+  std::vector<std::string> warnings;  // {path} stands for the file
+  std::string error;                  // with strict input checks: the first warning as an error
+};
+
+TEST(ReadInputTable, DoubtfulInput) {
+  const FindingsCase cases[] = {
+      {"a clean table", 0, "a\tb\n1\t2\n3\t 2 \n", {}, ""},
+      {"values that are not numbers, in a dropped and in a kept column, each counted once", 0,
+       "a\tb\tc\n1\tNA\t5\n2\tNA\tx\n3\tNA\t7\n",
+       {"Warning: value not a number in {path}, line 2, column 2: NA (read as 0; 4 such values in the file)"},
+       "Value not a number in {path}, line 2, column 2: NA"},
+      {"text after a number", 0, "a\tb\n12abc\t1\n3\t1\n",
+       {"Warning: value not a number in {path}, line 2, column 1: 12abc (read as 12; 1 such value in the file)"},
+       "Value not a number in {path}, line 2, column 1: 12abc"},
+      {"a kept column's values that the first pass parsed too are counted once", 0, "a\tb\nNA\t1\n5\t1\n-\t1\n",
+       {"Warning: value not a number in {path}, line 2, column 1: NA (read as 0; 2 such values in the file)"},
+       "Value not a number in {path}, line 2, column 1: NA"},
+      {"a dropped column's earlier value comes first", 0, "a\tb\n1\tz\n2,5\tz\n",
+       {"Warning: value not a number in {path}, line 2, column 2: z (read as 0; 3 such values in the file)"},
+       "Value not a number in {path}, line 2, column 2: z"},
+      {"a comma-separated table read as tab-separated", 0, "A,B,C\n1,5,3\n2,6,4\n",
+       {"Warning: value not a number in {path}, line 2, column 1: 1,5,3 (read as 1; layout 0 separates values by "
+        "tabs, not commas: see --layout; 2 such values in the file)"},
+       "Value not a number in {path}, line 2, column 1: 1,5,3 (layout 0 separates values by tabs, not commas: see "
+       "--layout)"},
+      {"a space-separated table read as tab-separated", 0, "A B\n1 5\n2 6\n",
+       {"Warning: value not a number in {path}, line 2, column 1: 1 5 (read as 1; layout 0 separates values by "
+        "tabs, not spaces: see --layout; 2 such values in the file)"},
+       "Value not a number in {path}, line 2, column 1: 1 5 (layout 0 separates values by tabs, not spaces: see "
+       "--layout)"},
+      {"a tab inside a token of layout 2", 2, "a b\n1\t2 3\n4 5\n",
+       {"Warning: value not a number in {path}, line 2, column 1: 1\t2 (read as 1; layout 2 separates values by "
+        "spaces, not tabs: see --layout; 1 such value in the file)"},
+       "Value not a number in {path}, line 2, column 1: 1\t2 (layout 2 separates values by spaces, not tabs: see "
+       "--layout)"},
+      {"another separator gives no hint", 1, "1;2,3\n4;5,6\n",
+       {"Warning: value not a number in {path}, line 1, column 1: 1;2 (read as 1; 2 such values in the file)"},
+       "Value not a number in {path}, line 1, column 1: 1;2"},
+      {"short and long rows", 0, "a\tb\tc\n1\t2\t3\n1\t2\n2\t5\t3\t99\n",
+       {"Warning: row length differs from the header in {path}, line 3: 2 values instead of 3 (missing values read "
+        "as 0; 2 such rows in the file)"},
+       "Row length differs from the header in {path}, line 3: 2 values instead of 3"},
+      {"a long row first", 0, "a\tb\n1\t2\t3\t4\n3\t4\n",
+       {"Warning: row length differs from the header in {path}, line 2: 4 values instead of 2 (values after column "
+        "2 ignored; 1 such row in the file)"},
+       "Row length differs from the header in {path}, line 2: 4 values instead of 2"},
+      {"row lengths when no column is kept", 0, "a\tb\tc\n1\t2\t3\n1\t2\t3\t4\t5\n1\t2\n",
+       {"Warning: row length differs from the header in {path}, line 3: 5 values instead of 3 (values after column "
+        "3 ignored; 2 such rows in the file)"},
+       "Row length differs from the header in {path}, line 3: 5 values instead of 3"},
+      {"layout 1 compares with the first row", 1, "1,2,3\n4,5\n",
+       {"Warning: row length differs from the first row in {path}, line 2: 2 values instead of 3 (missing values "
+        "read as 0; 1 such row in the file)"},
+       "Row length differs from the first row in {path}, line 2: 2 values instead of 3"},
+      {"an indented row; an indented comment is none", 0, "a\tb\n1\t2\n 3\t4\n5\t6\n # 7\t8\n",
+       {"Warning: indented row skipped as a comment in {path}, line 3 (the rows after it move up one case; lines "
+        "beginning with a space are comments; 1 such line in the file)"},
+       "Indented row skipped as a comment in {path}, line 3 (lines beginning with a space are comments)"},
+      {"several kinds, in the order of their first line", 0, "a\tb\n1\t4\n1\n 3\t4\n5\tNA\n",
+       {"Warning: row length differs from the header in {path}, line 3: 1 value instead of 2 (missing values read "
+        "as 0; 1 such row in the file)",
+        "Warning: indented row skipped as a comment in {path}, line 4 (the rows after it move up one case; lines "
+        "beginning with a space are comments; 1 such line in the file)",
+        "Warning: value not a number in {path}, line 5, column 2: NA (read as 0; 1 such value in the file)"},
+       "Row length differs from the header in {path}, line 3: 1 value instead of 2"},
+  };
+  ScratchFolder folder;
+  for (const FindingsCase& c : cases) {
+    const std::string path = folder.write("table.txt", c.bytes);
+    std::vector<std::string> expected;
+    for (const std::string& warning : c.warnings) expected.push_back(withPath(warning, path));
+    for (const unsigned workers : workerCounts) {
+      SCOPED_TRACE(c.name + std::string(", ") + std::to_string(workers) + " workers");
+      const Loaded loaded = load(path, c.inputLayout, 2, workers);
+      ASSERT_EQ(loaded.error, "");
+      EXPECT_EQ(loaded.warnings, expected);
+
+      const Loaded strict = load(path, c.inputLayout, 2, workers, true);
+      EXPECT_EQ(strict.error, withPath(c.error, path));
+      EXPECT_TRUE(strict.warnings.empty());
+      if (!c.error.empty()) {
+        EXPECT_EQ(strict.summary, "") << "the error comes before the summary";
+      }
+    }
+  }
+}
+
+// Both passes split the file between the workers: each value is counted once, and the first is
+// the first in the file. In the second table no column varies, so only the first pass reads it.
+TEST(ReadInputTable, DoubtfulInputAcrossTheParts) {
+  std::string kept = "a\tb\n";
+  std::string constant = "a\tb\n";
+  for (int row = 0; row < 20000; ++row) {
+    const bool notNumber = row == 3000 || row == 12000 || row == 19999;
+    kept += (notNumber ? "x" : std::to_string(row % 7)) + (row == 15000 ? "\n" : "\t1\n");
+    constant += std::string(notNumber ? "1x" : "1") + (row == 15000 ? "\n" : row == 17000 ? "\t1\t1\n" : "\t1\n");
+    if (row == 9000 || row == 9500) constant += " 1\t1\n";
+  }
+  ScratchFolder folder;
+  const std::string keptPath = folder.write("kept.txt", kept);
+  const std::string constantPath = folder.write("constant.txt", constant);
+  for (const unsigned workers : workerCounts) {
+    SCOPED_TRACE(std::to_string(workers) + " workers");
+    const Loaded fromKept = load(keptPath, 0, 2, workers);
+    ASSERT_EQ(fromKept.error, "");
+    EXPECT_EQ(fromKept.warnings,
+              (std::vector<std::string>{
+                  "Warning: value not a number in " + keptPath +
+                      ", line 3002, column 1: x (read as 0; 3 such values in the file)",
+                  "Warning: row length differs from the header in " + keptPath +
+                      ", line 15002: 1 value instead of 2 (missing values read as 0; 1 such row in the file)"}));
+    const Loaded fromConstant = load(constantPath, 0, 2, workers);
+    ASSERT_EQ(fromConstant.error, "");
+    EXPECT_EQ(fromConstant.warnings,
+              (std::vector<std::string>{
+                  "Warning: value not a number in " + constantPath +
+                      ", line 3002, column 1: 1x (read as 1; 3 such values in the file)",
+                  "Warning: indented row skipped as a comment in " + constantPath +
+                      ", line 9003 (the rows after it move up one case; lines beginning with a space are comments; 2 "
+                      "such lines in the file)",
+                  "Warning: row length differs from the header in " + constantPath +
+                      ", line 15004: 1 value instead of 2 (missing values read as 0; 2 such rows in the file)"}));
+  }
+}
+
 TEST(ReadInputTable, LargeValuesThatFitAreNotErrors) {
   ScratchFolder folder;
   const Loaded loaded = load(folder.write("table.txt", "1e39\tb\n3.4e38\t1\n-3.4e38\t1e-400\n"), 0);
@@ -428,12 +572,13 @@ TEST(ReadInputTable, SecondOpeningFails) {
   ScratchFolder folder;
   const std::string path = folder.write("table.txt", "a\tb\n1\t2\n3\t2\n");
   TableScreening screening;
-  ASSERT_FALSE(screenVariables(path, 0, screening, 2));
+  ASSERT_FALSE(screenVariables(path, InputLayout{0}, screening, 2));
   ASSERT_EQ(screening.variableCount, 1);
   std::filesystem::remove(path);
   RunSettings settings;
   InputTable table;
-  const MaybeError error = loadValues(path, settings, screening, table, 2);
+  TableFindings found;
+  const MaybeError error = loadValues(path, settings, screening, table, found, 2);
   ASSERT_TRUE(error);
   EXPECT_EQ(error->message, "Unable to open the input file " + path);
 }

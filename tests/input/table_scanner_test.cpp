@@ -27,20 +27,11 @@ std::string describe(const TableLine& line, char separator) {
 std::vector<std::string> scanAll(const std::string& path, int32_t inputLayout) {
   std::vector<std::string> lines;
   TableScanner scanner;
-  if (!openTable(scanner, path, inputLayout)) return {"cannot open"};
+  if (!openTable(scanner, path, InputLayout{inputLayout})) return {"cannot open"};
   TableLine line;
   while (nextTableLine(scanner, line)) lines.push_back(describe(line, scanner.separator));
   closeTable(scanner);
   return lines;
-}
-
-TEST(TableScanner, LayoutSeparators) {
-  EXPECT_EQ(layoutSeparator(0), '\t');
-  EXPECT_EQ(layoutSeparator(1), ',');
-  EXPECT_EQ(layoutSeparator(2), ' ');
-  EXPECT_TRUE(layoutHasHeader(0));
-  EXPECT_FALSE(layoutHasHeader(1));
-  EXPECT_TRUE(layoutHasHeader(2));
 }
 
 struct ScanCase {
@@ -103,7 +94,7 @@ TEST(TableScanner, SecondOpeningGivesTheSameLines) {
   TableScanner scanner;
   std::vector<std::string> passes[2];
   for (std::vector<std::string>& pass : passes) {
-    ASSERT_TRUE(openTable(scanner, path, 0));
+    ASSERT_TRUE(openTable(scanner, path, InputLayout{0}));
     TableLine line;
     while (nextTableLine(scanner, line)) pass.push_back(describe(line, scanner.separator));
     closeTable(scanner);
@@ -115,8 +106,8 @@ TEST(TableScanner, SecondOpeningGivesTheSameLines) {
 TEST(TableScanner, CannotOpen) {
   ScratchFolder folder;
   TableScanner scanner;
-  EXPECT_FALSE(openTable(scanner, folder.missing("none.txt"), 0));
-  EXPECT_FALSE(openTable(scanner, folder.path().string(), 0));
+  EXPECT_FALSE(openTable(scanner, folder.missing("none.txt"), InputLayout{0}));
+  EXPECT_FALSE(openTable(scanner, folder.path().string(), InputLayout{0}));
 }
 
 struct NamesCase {
@@ -142,13 +133,55 @@ TEST(TableScanner, ColumnNames) {
   for (const NamesCase& c : cases) {
     SCOPED_TRACE(c.name);
     const std::vector<std::string_view> views(c.tokens.begin(), c.tokens.end());
-    EXPECT_EQ(columnNames(views, c.inputLayout), c.names);
+    EXPECT_EQ(columnNames(views, InputLayout{c.inputLayout}), c.names);
   }
+}
+
+struct IndentedCase {
+  const char* line;
+  char separator;
+  bool isRow;
+};
+
+TEST(TableScanner, IndentedRows) {
+  const IndentedCase cases[] = {
+      {" 1\t2\t3", '\t', true},
+      {"   -1.5\t2\t3", '\t', true},
+      {" 1 2 3", ' ', true},         // in layout 2 the leading spaces are separators
+      {" 1,2,3", ',', true},
+      {"1\t2\t3", '\t', false},     // not indented: a data row, not a comment
+      {" 1\t2", '\t', false},        // fewer values than a row holds
+      {" 1\t2\t3\t4", '\t', false},  // more
+      {" x\t2\t3", '\t', false},      // the first token is no number
+      {" 12abc\t2\t3", '\t', false},
+      {" # 1\t2\t3", '\t', false},    // an indented comment
+      {" // 1\t2\t3", '\t', false},
+      {" note: rows 1 to 3", '\t', false},
+      {"   ", '\t', false},
+      {"#1\t2\t3", '\t', false},
+  };
+  for (const IndentedCase& c : cases) {
+    EXPECT_EQ(isIndentedRow(c.line, c.separator, 3), c.isRow) << "line [" << c.line << "]";
+  }
+}
+
+TEST(TableScanner, CountsIndentedRowsOnceTheRowLengthIsKnown) {
+  ScratchFolder folder;
+  const std::string path = folder.write("table.txt", " 1\t2\na\tb\n1\t2\n 3\t4\n# 5\t6\n 7\t8\n");
+  TableScanner scanner;
+  ASSERT_TRUE(openTable(scanner, path, InputLayout{0}));
+  TableLine line;
+  ASSERT_TRUE(nextTableLine(scanner, line));  // the header: before it no row length is known
+  scanner.rowTokens = 2;
+  while (nextTableLine(scanner, line)) {
+  }
+  EXPECT_EQ(scanner.indentedRows.count, 2u);
+  EXPECT_EQ(scanner.indentedRows.fileLine, 4u);
 }
 
 TEST(TableScanner, ElevenColumnsInLayout1) {
   std::vector<std::string_view> tokens(11, "0");
-  const Tokens names = columnNames(tokens, 1);
+  const Tokens names = columnNames(tokens, InputLayout{1});
   ASSERT_EQ(names.size(), 11u);
   EXPECT_EQ(names[10], "10");
 }

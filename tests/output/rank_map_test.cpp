@@ -16,6 +16,7 @@
 
 #include "output/colour_map.h"
 #include "output/grid_header.h"
+#include "output/map_legend.h"
 #include "output/rank_files.h"
 #include "output/rank_map_png.h"
 #include "output/rank_map_settings.h"
@@ -63,7 +64,9 @@ TEST(GridColumns, GridMustBeAPositiveMultipleOfTheColumns) {
       {0, 1, "Grid of 0 cells does not divide into rows of 1 columns"},
   };
   for (const Case& test : cases) {
-    const MaybeError error = checkGridColumns(test.gridSize, test.columns);
+    RankMapSettings settings;
+    settings.gridColumns = test.columns;
+    const MaybeError error = checkGridShape(test.gridSize, settings, "links.txt");
     SCOPED_TRACE(std::to_string(test.gridSize) + " cells, " + std::to_string(test.columns) + " columns");
     if (std::string(test.message).empty()) {
       EXPECT_FALSE(error.has_value());
@@ -172,16 +175,17 @@ TEST(RankMapPicture, CellsAsSquaresNoDataTransparent) {
   // 2 rows of 3 columns: best, no data, worst / half, NaN, quarter.
   const std::vector<float> grid = {1.0f, noDataValue, 0.0f, 0.5f, std::numeric_limits<float>::quiet_NaN(), 0.25f};
   const RankMapPicture picture = drawRankMap(grid, columns(3), 2);
-  ASSERT_EQ(picture.width, 6u);
-  ASSERT_EQ(picture.height, 4u);
-  ASSERT_EQ(picture.pixels.size(), 6u * 4u * 4u);
+  // The legend is wider than this map: the picture takes its width, transparent beside the map.
+  ASSERT_EQ(picture.width, legendWidth(legendText(valueRange(grid), columns(3))));
+  ASSERT_EQ(picture.height, 4u + legendHeight());
+  ASSERT_EQ(picture.pixels.size(), size_t{picture.width} * picture.height * 4u);
   const std::string expected[] = {colourText(brightEnd, 255), "0,0,0,0", colourText(darkEnd, 255),
                                   colourText(viridisColour(0.5), 255), "0,0,0,0",
                                   colourText(viridisColour(0.25), 255)};
-  for (uint32_t y = 0; y < picture.height; ++y) {
+  for (uint32_t y = 0; y < 4; ++y) {
     for (uint32_t x = 0; x < picture.width; ++x) {
       const size_t cell = (y / 2) * 3 + x / 2;
-      EXPECT_EQ(colourText(&picture.pixels[(size_t{y} * picture.width + x) * 4]), expected[cell])
+      EXPECT_EQ(colourText(&picture.pixels[(size_t{y} * picture.width + x) * 4]), x < 6 ? expected[cell] : "0,0,0,0")
           << "pixel " << x << "," << y;
     }
   }
@@ -192,7 +196,7 @@ TEST(RankMapPicture, LevelsRunFromLevelOneToTheLargestLevel) {
   settings.valuesAreLevels = true;
   const std::vector<float> grid = {1.0f, 2.0f, 3.0f, noDataValue, 5.0f};
   const RankMapPicture picture = drawRankMap(grid, settings, 1);
-  ASSERT_EQ(picture.pixels.size(), 5u * 4u);
+  ASSERT_EQ(picture.height, 1u + legendHeight());
   EXPECT_EQ(colourText(&picture.pixels[0]), colourText(brightEnd, 255));
   EXPECT_EQ(colourText(&picture.pixels[4]), colourText(viridisColour(0.75), 255));
   EXPECT_EQ(colourText(&picture.pixels[8]), colourText(viridisColour(0.5), 255));
@@ -204,6 +208,61 @@ TEST(RankMapPicture, LevelsRunFromLevelOneToTheLargestLevel) {
   const RankMapPicture single = drawRankMap({1.0f, 1.0f}, settings, 1);
   EXPECT_EQ(colourText(&single.pixels[0]), colourText(brightEnd, 255));
   EXPECT_EQ(colourText(&single.pixels[4]), colourText(brightEnd, 255));
+}
+
+TEST(MapLegend, SaysWhatWasRankedAndWhatTheEndsOfTheBarMean) {
+  struct Case {
+    const char* name;
+    std::vector<float> grid;
+    bool levels;
+    int32_t order;
+    int32_t direction;
+    LegendText expected;
+  };
+  const Case cases[] = {
+      {"rank values", {0.25f, noDataValue, 1.0f, 0.0f}, false, 2, 0,
+       {"Ranked by SSD, larger values better, weak dominance", "0 (worst)", "1 (best)",
+        "Transparent: no case in the cell"}},
+      {"levels", {3.0f, 1.0f, 7.0f}, true, 4, 2,
+       {"Ranked by TSD, larger values better, strict dominance", "level 7 (worst)", "level 1 (best)",
+        "Transparent: no case in the cell"}},
+      {"smaller better on integrals", {0.5f, 0.75f}, false, 3, 3,
+       {"Ranked by SSD on integrals, smaller values better, strict dominance", "0.5 (worst)", "0.75 (best)",
+        "Transparent: no case in the cell"}},
+      {"no case on the grid", {noDataValue}, false, 1, 1,
+       {"Ranked by FSD, smaller values better, weak dominance", "", "", "Transparent: no case in the cell"}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    RankMapSettings settings = columns(1);
+    settings.valuesAreLevels = test.levels;
+    settings.order = Order{test.order};
+    settings.direction = Direction{test.direction};
+    const LegendText text = legendText(valueRange(test.grid), settings);
+    EXPECT_EQ(text.caption, test.expected.caption);
+    EXPECT_EQ(text.lowest, test.expected.lowest);
+    EXPECT_EQ(text.highest, test.expected.highest);
+    EXPECT_EQ(text.noData, test.expected.noData);
+  }
+}
+
+TEST(MapLegend, ColourBarRunsFromTheWorstToTheBestColourOnAWhiteStrip) {
+  const std::vector<float> grid = {0.0f, 1.0f};
+  const RankMapPicture picture = drawRankMap(grid, columns(2), 1);
+  const uint32_t top = 1;
+  // Every pixel of the strip is opaque; the bar's row holds both ends of the colour map.
+  bool sawDark = false;
+  bool sawBright = false;
+  for (uint32_t y = top; y < picture.height; ++y) {
+    for (uint32_t x = 0; x < picture.width; ++x) {
+      const uint8_t* pixel = &picture.pixels[(size_t{y} * picture.width + x) * 4];
+      ASSERT_EQ(pixel[3], 255) << "pixel " << x << "," << y;
+      sawDark = sawDark || colourText(pixel) == colourText(darkEnd, 255);
+      sawBright = sawBright || colourText(pixel) == colourText(brightEnd, 255);
+    }
+  }
+  EXPECT_TRUE(sawDark);
+  EXPECT_TRUE(sawBright);
 }
 
 // Reads a PNG file with libpng as 8-bit RGBA.
@@ -228,7 +287,7 @@ TEST(RankMapPng, DecodesToTheDrawnPicture) {
   ASSERT_TRUE(decodePng(prefix + "rank.png", decoded));
   const RankMapPicture drawn = drawRankMap(grid, columns(3), 170);
   EXPECT_EQ(decoded.width, 510u);
-  EXPECT_EQ(decoded.height, 340u);
+  EXPECT_EQ(decoded.height, 340u + legendHeight());
   EXPECT_TRUE(decoded.pixels == drawn.pixels);
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/run_data.h"
+#include "core/run_data.h"
 #include "output/output_file.h"
 #include "output/ranked_list.h"
 #include "support/file_size_limit.h"

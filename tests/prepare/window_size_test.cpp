@@ -22,9 +22,7 @@ class WindowSizeTable : public testing::TestWithParam<WindowCase> {};
 
 TEST_P(WindowSizeTable, DerivesAndClamps) {
   const WindowCase& entry = GetParam();
-  uint32_t windowSize = entry.setting;
-  deriveWindowSize(windowSize, entry.caseCount);
-  EXPECT_EQ(windowSize, entry.expected);
+  EXPECT_EQ(deriveWindowSize(entry.setting, entry.caseCount), entry.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

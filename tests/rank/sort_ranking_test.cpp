@@ -8,7 +8,8 @@
 #include <sstream>
 #include <string>
 
-#include "rank/fast_ranking.h"
+#include "rank/ranking.h"
+#include "reference/value_matrices.h"
 #include "support/random_tables.h"
 
 namespace velmor {
@@ -22,23 +23,25 @@ TEST(SortRanking, MatchesTheWindowedRunOnRandomTables) {
   std::mt19937 random(99);
   for (int index = 0; index < 2000; ++index) {
     const RandomTable table = makeRandomTable(random);
-    const int32_t order = std::uniform_int_distribution<int32_t>(1, 4)(random);
-    const int32_t direction = order == 4 || std::bernoulli_distribution(0.5)(random) ? 2 : 3;
-    const int32_t noRescale = std::uniform_int_distribution<int32_t>(0, 1)(random);
-    const uint32_t windowSize = std::uniform_int_distribution<uint32_t>(1, 30)(random);
-    const CaseRows rows = preparedRows(table, order, direction);
+    RankingSettings settings;
+    settings.order.number = std::uniform_int_distribution<int32_t>(1, 4)(random);
+    settings.direction.number = settings.order.isWeighted() || std::bernoulli_distribution(0.5)(random) ? 2 : 3;
+    settings.noRescale = std::bernoulli_distribution(0.5)(random);
+    settings.windowSize = std::uniform_int_distribution<uint32_t>(1, 30)(random);
+    settings.threadCount = 1;
+    const CaseRows rows = preparedRows(table, settings.order, settings.direction);
     SCOPED_TRACE("table " + std::to_string(index) + ": " + std::to_string(table.caseCount) + " cases, " +
-                 std::to_string(table.values.size()) + " variables, order " + std::to_string(order) +
-                 ", direction " + std::to_string(direction));
+                 std::to_string(table.values.size()) + " variables, order " + std::to_string(settings.order.number) +
+                 ", direction " + std::to_string(settings.direction.number));
 
     CaseVectors windowed = makeCaseVectors(table.caseCount);
     std::ostringstream windowedConsole;
-    const int32_t windowedLevels =
-        rankFast(windowed, rows, FastRankingSettings{windowSize, noRescale, true, 1, dominanceProgressTexts},
-                 windowedConsole);
+    const int32_t windowedLevels = rankCases(windowed, rows, settings, windowedConsole);
     CaseVectors sorted = makeCaseVectors(table.caseCount);
     std::ostringstream sortedConsole;
-    const int32_t sortedLevels = rankBySorting(sorted, rows, noRescale, sortedConsole, 2);
+    settings.engine = RankingEngine::sort;
+    settings.threadCount = 2;
+    const int32_t sortedLevels = rankCases(sorted, rows, settings, sortedConsole);
 
     ASSERT_EQ(sortedLevels, windowedLevels);
     ASSERT_EQ(sorted.caseNo, windowed.caseNo);
@@ -63,15 +66,21 @@ TEST(SortRanking, GivesTheSameResultsOnEveryThreadCount) {
     }
     const auto count = static_cast<int32_t>(values[0].size());
     const CaseRows rows = toCaseRows(values, {}, values[0].size());
+    RankingSettings settings;
+    settings.direction.number = 2;
+    settings.windowSize = 100;
+    settings.threadCount = 1;
     CaseVectors windowed = makeCaseVectors(count);
     std::ostringstream windowedConsole;
-    rankFast(windowed, rows, FastRankingSettings{100, 0, true, 1, dominanceProgressTexts}, windowedConsole);
+    rankCases(windowed, rows, settings, windowedConsole);
+    settings.engine = RankingEngine::sort;
     std::string oneThreadConsole;
     for (const unsigned threads : {1u, 2u, 3u, 8u}) {
       SCOPED_TRACE("spread " + std::to_string(spread) + ", " + std::to_string(threads) + " threads");
       CaseVectors sorted = makeCaseVectors(count);
       std::ostringstream sortedConsole;
-      rankBySorting(sorted, rows, 0, sortedConsole, threads);
+      settings.threadCount = threads;
+      rankCases(sorted, rows, settings, sortedConsole);
       EXPECT_EQ(sorted.caseRank, windowed.caseRank);
       EXPECT_EQ(sorted.caseRank01, windowed.caseRank01);
       if (threads == 1) oneThreadConsole = sortedConsole.str();
@@ -86,7 +95,7 @@ TEST(SortRanking, ProgressShowsLevelsAndShareOfCasesPlaced) {
   const CaseRows rows = toCaseRows(values, {}, 4);
   CaseVectors cases = makeCaseVectors(4);
   std::ostringstream console;
-  EXPECT_EQ(rankBySorting(cases, rows, 0, console, 1), 3);
+  EXPECT_EQ(rankBySorting(cases, compareRows(rows, true), RankingSettings{}, console), 3);
   EXPECT_EQ(console.str(),
             "\r Rank 1 - 25.0% done  \r Rank 2 - 50.0% done  \r Rank 2 - 75.0% done  \r Rank 3 - 100% done    \n");
   EXPECT_EQ(cases.caseRank, (std::vector<int32_t>{1, 2, 3, 2}));
@@ -95,7 +104,8 @@ TEST(SortRanking, ProgressShowsLevelsAndShareOfCasesPlaced) {
 TEST(SortRanking, NoCaseGivesLevelZero) {
   CaseVectors cases = makeCaseVectors(0);
   std::ostringstream console;
-  EXPECT_EQ(rankBySorting(cases, CaseRows{}, 0, console, 2), 0);
+  const CaseRows rows;
+  EXPECT_EQ(rankBySorting(cases, compareRows(rows, true), RankingSettings{}, console), 0);
   EXPECT_EQ(console.str(), "\r Rank 0 - 100% done    \n");
 }
 

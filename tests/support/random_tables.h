@@ -5,9 +5,9 @@
 #include <random>
 #include <vector>
 
-#include "app/run_data.h"
-#include "prepare/prepare_values.h"
-#include "rank/fast_ranking.h"
+#include "core/run_data.h"
+#include "prepare/prepare_rows.h"
+#include "reference/value_matrices.h"
 
 namespace velmor::testing {
 
@@ -42,13 +42,13 @@ inline RandomTable makeRandomTable(std::mt19937& random) {
 }
 
 // The table's rows as the run prepares them for the order, oriented for the direction.
-inline CaseRows preparedRows(const RandomTable& table, int32_t order, int32_t direction) {
+inline CaseRows preparedRows(const RandomTable& table, Order order, Direction direction) {
   CaseRows rows;
-  shapeCaseRows(rows, static_cast<size_t>(table.caseCount), table.values.size(), order == 4);
+  shapeCaseRows(rows, static_cast<size_t>(table.caseCount), table.values.size(), order.isWeighted());
   for (size_t c = 0; c < rows.caseCount; ++c) {
     for (size_t m = 0; m < rows.variableCount; ++m) rows.row(c)[m] = table.values[m][c];
   }
-  prepareRows(rows, order, 0, 1);
+  prepareRows(rows, order, Transform{0}, 1);
   orientRows(rows, direction);
   return rows;
 }

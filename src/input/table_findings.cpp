@@ -1,0 +1,76 @@
+#include "input/table_findings.h"
+
+#include <algorithm>
+#include <sstream>
+#include <string_view>
+
+#include "input/parse_value.h"
+
+namespace velmor {
+namespace {
+
+const char* separatorName(char separator) {
+  return separator == '\t' ? "tabs" : separator == ',' ? "commas" : "spaces";
+}
+
+// When a token holds the separator of another layout, the table was likely read in the wrong
+// layout: says which separator the layout takes.
+std::string layoutHint(std::string_view token, InputLayout inputLayout) {
+  const size_t first = std::min(token.find_first_not_of(" \t"), token.size());
+  const std::string_view trimmed = token.substr(first, token.find_last_not_of(" \t") + 1 - first);
+  for (const char separator : {'\t', ',', ' '}) {
+    if (separator == inputLayout.separator() || trimmed.find(separator) == std::string_view::npos) continue;
+    return "layout " + std::to_string(inputLayout.number) + " separates values by " +
+           separatorName(inputLayout.separator()) + ", not " + separatorName(separator) + ": see --layout";
+  }
+  return {};
+}
+
+FindingReport notNumberReport(const std::string& path, InputLayout inputLayout, const Finding& found) {
+  std::ostringstream value;
+  value << parseValue(found.token);
+  return {"Value not a number in " + path + ", line " + std::to_string(found.fileLine) + ", column " +
+              std::to_string(found.column + 1) + ": " + found.token,
+          "read as " + value.str(), layoutHint(found.token, inputLayout), suchCount(found.count, "value")};
+}
+
+FindingReport rowLengthReport(const std::string& path, InputLayout inputLayout, size_t columnCount,
+                              const Finding& found) {
+  const auto rowTokens = static_cast<size_t>(found.number);
+  return {"Row length differs from the " + std::string(inputLayout.hasHeader() ? "header" : "first row") + " in " +
+              path + ", line " + std::to_string(found.fileLine) + ": " + std::to_string(rowTokens) +
+              (rowTokens == 1 ? " value" : " values") + " instead of " + std::to_string(columnCount),
+          rowTokens < columnCount ? "missing values read as 0"
+                                  : "values after column " + std::to_string(columnCount) + " ignored",
+          "", suchCount(found.count, "row")};
+}
+
+FindingReport indentedRowReport(const std::string& path, const Finding& found) {
+  return {"Indented row skipped as a comment in " + path + ", line " + std::to_string(found.fileLine),
+          "the rows after it move up one case", "lines beginning with a space are comments",
+          suchCount(found.count, "line")};
+}
+
+}  // namespace
+
+std::vector<FindingReport> tableFindingReports(const std::string& path, InputLayout inputLayout,
+                                               size_t columnCount, const TableFindings& findings) {
+  std::vector<std::pair<const Finding*, FindingReport>> found;
+  if (findings.notNumbers.count > 0) {
+    found.emplace_back(&findings.notNumbers, notNumberReport(path, inputLayout, findings.notNumbers));
+  }
+  if (findings.rowLengths.count > 0) {
+    found.emplace_back(&findings.rowLengths, rowLengthReport(path, inputLayout, columnCount, findings.rowLengths));
+  }
+  if (findings.indentedRows.count > 0) {
+    found.emplace_back(&findings.indentedRows, indentedRowReport(path, findings.indentedRows));
+  }
+  std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+    return std::pair(a.first->fileLine, a.first->column) < std::pair(b.first->fileLine, b.first->column);
+  });
+  std::vector<FindingReport> reports;
+  for (auto& [finding, report] : found) reports.push_back(std::move(report));
+  return reports;
+}
+
+}  // namespace velmor

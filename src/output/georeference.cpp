@@ -1,0 +1,70 @@
+#include "output/georeference.h"
+
+#include <cpl_conv.h>
+#include <cpl_error.h>
+#include <gdal.h>
+#include <ogr_spatialref.h>
+
+#include <mutex>
+
+namespace velmor {
+namespace {
+
+std::optional<std::string> exportWkt(const OGRSpatialReference& reference) {
+  char* text = nullptr;
+  const OGRErr result = reference.exportToWkt(&text);
+  std::optional<std::string> wkt;
+  if (result == OGRERR_NONE && text != nullptr) wkt = text;
+  CPLFree(text);
+  return wkt;
+}
+
+// Reads a coordinate system given by a user. The text may only describe it: GDAL would also
+// take a file name or an address and read it, which a coordinate system given on a command line
+// or found in a raster must never make the program do.
+bool readCoordinateSystem(OGRSpatialReference& reference, const char* text) {
+  return reference.SetFromUserInput(text, OGRSpatialReference::SET_FROM_USER_INPUT_LIMITATIONS_get()) ==
+         OGRERR_NONE;
+}
+
+}  // namespace
+
+void startGdal() {
+  static std::once_flag started;
+  std::call_once(started, [] {
+    CPLSetErrorHandler(CPLQuietErrorHandler);
+    GDALAllRegister();
+  });
+}
+
+MaybeError readTemplateRaster(const std::string& path, TemplateRaster& raster) {
+  startGdal();
+  GDALDatasetH dataset = GDALOpen(path.c_str(), GA_ReadOnly);
+  if (dataset == nullptr) return Error{"Unable to open raster " + path};
+  raster.columns = GDALGetRasterXSize(dataset);
+  raster.rows = GDALGetRasterYSize(dataset);
+  GeoTransform transform{};
+  raster.transform.reset();
+  if (GDALGetGeoTransform(dataset, transform.data()) == CE_None) raster.transform = transform;
+  const char* wkt = GDALGetProjectionRef(dataset);
+  raster.coordinateSystem = wkt == nullptr ? "" : wkt;
+  GDALClose(dataset);
+  return std::nullopt;
+}
+
+std::optional<std::string> coordinateSystemWkt(std::string_view text) {
+  startGdal();
+  const std::string userInput(text);
+  OGRSpatialReference reference;
+  if (userInput.empty() || !readCoordinateSystem(reference, userInput.c_str())) return std::nullopt;
+  return exportWkt(reference);
+}
+
+std::optional<std::string> esriCoordinateSystem(const std::string& wkt) {
+  startGdal();
+  OGRSpatialReference reference;
+  if (!readCoordinateSystem(reference, wkt.c_str()) || reference.morphToESRI() != OGRERR_NONE) return std::nullopt;
+  return exportWkt(reference);
+}
+
+}  // namespace velmor

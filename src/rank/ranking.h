@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+
+#include "core/run_data.h"
+#include "core/run_settings.h"
+
+namespace velmor {
+
+// The ranking engine: the windowed run, or (strict directions) the non-dominated sort.
+enum class RankingEngine { windows, sort };
+
+// What the ranking needs to know of a run.
+struct RankingSettings {
+  RankingEngine engine = RankingEngine::windows;
+  Order order;                 // order 4 has its own progress texts
+  Direction direction;         // only its strictness: the rows come oriented
+  uint32_t windowSize = 25;    // as derived, or any size above 0
+  bool noRescale = false;
+  unsigned threadCount = 0;    // 0: one per core
+  bool quiet = false;          // no rewritten progress line; the header and the closing line stay
+};
+
+// The ranking settings of a run: its settings, the window size derived for caseCount, and the
+// engine and worker count of the command line.
+RankingSettings rankingSettings(const RunSettings& settings, int32_t caseCount, RankingEngine engine,
+                                unsigned threadCount);
+
+// The worker threads the ranking runs on: the requested count, or one per processor for 0.
+int rankingThreadCount(const RankingSettings& settings);
+
+// Ranks the cases of rows, prepared and oriented (orientRows), with the chosen engine: fills the
+// case vectors (sized to the case count), prints the progress display to out (without the
+// progress lines when quiet) and returns the last level. The sorting engine needs a strict direction.
+int32_t rankCases(CaseVectors& cases, const CaseRows& rows, const RankingSettings& settings, std::ostream& out);
+
+}  // namespace velmor

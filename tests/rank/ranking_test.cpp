@@ -1,0 +1,105 @@
+// The ranking entry: a quiet ranking gives the same results and the same console, less the
+// progress lines, with either engine.
+#include "rank/ranking.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "support/random_tables.h"
+
+namespace velmor {
+namespace {
+
+using testing::makeRandomTable;
+using testing::preparedRows;
+using testing::RandomTable;
+
+// The console without its progress lines: every piece that starts by moving the cursor back
+// (a run of backspaces or a carriage return) and has no line end is left out; the header and the
+// closing line, which end their lines, stay.
+std::string withoutProgressLines(const std::string& console) {
+  std::string kept;
+  size_t start = 0;
+  while (start < console.size()) {
+    size_t end = start;
+    while (end < console.size() && (console[end] == '\b' || console[end] == '\r')) ++end;
+    end = console.find_first_of("\b\r", end);
+    if (end == std::string::npos) end = console.size();
+    const std::string piece = console.substr(start, end - start);
+    if (piece.find('\n') != std::string::npos) kept += piece;
+    start = end;
+  }
+  return kept;
+}
+
+struct EngineCase {
+  const char* name;
+  RankingEngine engine;
+};
+
+TEST(Ranking, QuietLeavesOutOnlyTheProgressLines) {
+  const EngineCase engines[] = {{"windows", RankingEngine::windows}, {"sort", RankingEngine::sort}};
+  for (const EngineCase& engine : engines) {
+    std::mt19937 random(41);
+    int runsWithProgressLines = 0;
+    for (int index = 0; index < 200; ++index) {
+      const RandomTable table = makeRandomTable(random);
+      RankingSettings settings;
+      settings.engine = engine.engine;
+      settings.order.number = std::uniform_int_distribution<int32_t>(1, 4)(random);
+      settings.direction.number = std::bernoulli_distribution(0.5)(random) ? 2 : 0;
+      if (engine.engine == RankingEngine::sort) settings.direction.number = 2;
+      settings.windowSize = std::uniform_int_distribution<uint32_t>(1, 30)(random);
+      settings.threadCount = 1;
+      const CaseRows rows = preparedRows(table, settings.order, settings.direction);
+      SCOPED_TRACE(std::string(engine.name) + " engine, table " + std::to_string(index) + ", order " +
+                   std::to_string(settings.order.number) + ", direction " + std::to_string(settings.direction.number));
+
+      CaseVectors shown = makeCaseVectors(table.caseCount);
+      std::ostringstream shownConsole;
+      const int32_t shownLevels = rankCases(shown, rows, settings, shownConsole);
+      settings.quiet = true;
+      CaseVectors quiet = makeCaseVectors(table.caseCount);
+      std::ostringstream quietConsole;
+      const int32_t quietLevels = rankCases(quiet, rows, settings, quietConsole);
+
+      ASSERT_EQ(quietLevels, shownLevels);
+      ASSERT_EQ(quiet.caseRank, shown.caseRank);
+      ASSERT_EQ(quiet.caseRank01, shown.caseRank01);
+      ASSERT_EQ(quiet.caseFlag, shown.caseFlag);
+      ASSERT_EQ(quietConsole.str(), withoutProgressLines(shownConsole.str()));
+      if (quietConsole.str() != shownConsole.str()) ++runsWithProgressLines;
+    }
+    EXPECT_GT(runsWithProgressLines, 100) << engine.name << ": too few runs showed progress lines to compare";
+  }
+}
+
+// The closing line stays exactly as it was: with the windowed engine it still starts by moving
+// back over a progress line.
+TEST(Ranking, QuietRunKeepsTheHeaderAndClosingLine) {
+  const ValueMatrix values = {{3, 2, 1, 2}};
+  const RandomTable table{values, 4};
+  RankingSettings settings;
+  settings.direction.number = 2;
+  settings.quiet = true;
+  const CaseRows rows = preparedRows(table, settings.order, settings.direction);
+  const std::string backspaces(111, '\b');
+
+  CaseVectors windowed = makeCaseVectors(4);
+  std::ostringstream windowedConsole;
+  EXPECT_EQ(rankCases(windowed, rows, settings, windowedConsole), 3);
+  EXPECT_EQ(windowedConsole.str(), "               \t\t\t BNL level \t1\t2\t3\tFinal\n" + backspaces +
+                                       " Rank 3 - 100% done     \t N(points):\t1\t1\t1\t0  \n");
+
+  settings.engine = RankingEngine::sort;
+  CaseVectors sorted = makeCaseVectors(4);
+  std::ostringstream sortedConsole;
+  EXPECT_EQ(rankCases(sorted, rows, settings, sortedConsole), 3);
+  EXPECT_EQ(sortedConsole.str(), "\r Rank 3 - 100% done    \n");
+}
+
+}  // namespace
+}  // namespace velmor
