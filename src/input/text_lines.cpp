@@ -191,7 +191,9 @@ size_t countTokens(std::string_view line, char separator) {
   // A token starts where a separator is followed by anything else; two loads per place rather
   // than a carried previous character, so that the loop is vectorised.
   size_t count = line[0] != separator ? 1 : 0;
-  for (size_t k = 1; k < line.size(); ++k) count += static_cast<size_t>((line[k - 1] == separator) & (line[k] != separator));
+  for (size_t k = 1; k < line.size(); ++k) {
+    count += static_cast<size_t>(line[k - 1] == separator) & static_cast<size_t>(line[k] != separator);
+  }
   return count;
 }
 
