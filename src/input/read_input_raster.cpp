@@ -1,0 +1,265 @@
+#include "input/read_input_raster.h"
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <optional>
+#include <vector>
+
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
+#include "core/memory.h"
+#include "input/raster_stack.h"
+
+namespace velmor {
+namespace {
+
+// Each read brings about this many bytes of the raster's values into the rows.
+constexpr size_t chunkBytes = size_t{4} << 20;
+
+int partCount() {
+#ifdef _OPENMP
+  return omp_get_max_threads();
+#else
+  return 1;
+#endif
+}
+
+// A value of a band at a pixel; bands counted from 0.
+struct PixelBand {
+  size_t pixel = 0;
+  size_t band = 0;
+};
+
+// Rows and columns counted from 1, as the table's lines and columns are.
+std::string pixelText(const RasterStack& stack, size_t pixel) {
+  const auto columns = static_cast<size_t>(stack.grid.columns);
+  return "row " + std::to_string(pixel / columns + 1) + ", column " + std::to_string(pixel % columns + 1);
+}
+
+// The value as the raster holds it, read once more in double precision, in the shortest text
+// that reads back as the same value.
+std::string heldValue(const std::string& path, const RasterStack& stack, PixelBand at) {
+  RasterDataset dataset;
+  double value = INFINITY;
+  const auto columns = static_cast<size_t>(stack.grid.columns);
+  if (openRaster(path, dataset)) {
+    GDALRasterBandH band = GDALGetRasterBand(dataset.handle, static_cast<int>(at.band) + 1);
+    if (GDALRasterIO(band, GF_Read, static_cast<int>(at.pixel % columns), static_cast<int>(at.pixel / columns), 1, 1,
+                     &value, 1, 1, GDT_Float64, 0, 0) != CE_None) {
+      value = INFINITY;
+    }
+  }
+  char text[32];
+  const std::to_chars_result written = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, written.ptr);
+}
+
+Error outOfRange(const std::string& path, const RasterStack& stack, PixelBand at) {
+  return Error{"Value out of range in " + path + ", band " + std::to_string(at.band + 1) + ", " +
+               pixelText(stack, at.pixel) + ": " + heldValue(path, stack, at)};
+}
+
+// Reads every band's value of pixel p into row p of rows, by chunks of whole block rows that the
+// workers share, each through a dataset of its own.
+MaybeError readPixels(const std::string& path, const RasterStack& stack, CaseRows& rows) {
+  const int columns = stack.grid.columns;
+  const int rasterRows = stack.grid.rows;
+  const auto bandCount = static_cast<int>(stack.bands.size());
+  const size_t rowBytes = static_cast<size_t>(columns) * stack.bands.size() * sizeof(float);
+  const auto wanted = static_cast<int>(std::clamp<size_t>(chunkBytes / rowBytes, 1, static_cast<size_t>(rasterRows)));
+  const int chunkRows = (wanted + stack.blockRows - 1) / stack.blockRows * stack.blockRows;
+  const int chunkCount = (rasterRows + chunkRows - 1) / chunkRows;
+  const auto pixelSpace = static_cast<GSpacing>(rows.stride * sizeof(float));
+  std::atomic<bool> failed{false};
+#pragma omp parallel num_threads(std::min(partCount(), chunkCount))
+  {
+    RasterDataset dataset;
+    if (!openRaster(path, dataset)) failed = true;
+#pragma omp for schedule(dynamic)
+    for (int chunk = 0; chunk < chunkCount; ++chunk) {
+      if (failed.load(std::memory_order_relaxed)) continue;
+      const int firstRow = chunk * chunkRows;
+      const int count = std::min(chunkRows, rasterRows - firstRow);
+      float* target = rows.row(static_cast<size_t>(firstRow) * static_cast<size_t>(columns));
+      if (GDALDatasetRasterIOEx(dataset.handle, GF_Read, 0, firstRow, columns, count, target, columns, count,
+                                GDT_Float32, bandCount, nullptr, pixelSpace, pixelSpace * columns,
+                                static_cast<GSpacing>(sizeof(float)), nullptr) != CE_None) {
+        failed = true;
+      }
+    }
+  }
+  if (failed) return Error{"Unable to read the input raster " + path};
+  return std::nullopt;
+}
+
+// One worker's share of the pixels and what it found there.
+struct PixelPart {
+  size_t first = 0;
+  size_t end = 0;
+  size_t cases = 0;
+  std::optional<PixelBand> outOfRange;  // the first in pixel and band order
+  std::vector<uint8_t> varies;          // per band: differs from the reference case somewhere
+};
+
+std::vector<PixelPart> splitPixels(size_t pixelCount) {
+  std::vector<PixelPart> parts(static_cast<size_t>(partCount()));
+  for (size_t part = 0; part < parts.size(); ++part) {
+    parts[part].first = pixelCount * part / parts.size();
+    parts[part].end = pixelCount * (part + 1) / parts.size();
+  }
+  return parts;
+}
+
+// Marks the pixels where every band holds a value and counts them; finds the first value out of
+// range among all values; clears each row's padding.
+void findCases(const RasterStack& stack, CaseRows& rows, std::vector<uint8_t>& isCase, std::vector<PixelPart>& parts) {
+  const size_t bandCount = stack.bands.size();
+  std::vector<float> noData(bandCount, 0.0f);
+  std::vector<uint8_t> hasNoData(bandCount, 0);
+  for (size_t band = 0; band < bandCount; ++band) {
+    hasNoData[band] = stack.bands[band].noData ? 1 : 0;
+    noData[band] = stack.bands[band].noData.value_or(0.0f);
+  }
+#pragma omp parallel for schedule(static)
+  for (size_t part = 0; part < parts.size(); ++part) {
+    PixelPart& share = parts[part];
+    for (size_t pixel = share.first; pixel < share.end; ++pixel) {
+      float* row = rows.row(pixel);
+      bool holdsAll = true;
+      for (size_t band = 0; band < bandCount; ++band) {
+        const float value = row[band];
+        const bool holds = !std::isnan(value) && !(hasNoData[band] != 0 && value == noData[band]);
+        holdsAll = holdsAll && holds;
+        if (holds && std::isinf(value) && !share.outOfRange) share.outOfRange = PixelBand{pixel, band};
+      }
+      std::fill(row + bandCount, row + rows.stride, 0.0f);
+      isCase[pixel] = holdsAll ? 1 : 0;
+      share.cases += holdsAll ? 1 : 0;
+    }
+  }
+}
+
+// Which bands differ, somewhere among the cases, from the value of the first case: the keep
+// flags of the table's screening.
+std::vector<int32_t> findVaryingBands(const CaseRows& rows, size_t bandCount, const std::vector<uint8_t>& isCase,
+                                      std::vector<PixelPart>& parts) {
+  const size_t firstCase = static_cast<size_t>(std::find(isCase.begin(), isCase.end(), 1) - isCase.begin());
+  const std::vector<float> reference(rows.row(firstCase), rows.row(firstCase) + bandCount);
+#pragma omp parallel for schedule(static)
+  for (size_t part = 0; part < parts.size(); ++part) {
+    PixelPart& share = parts[part];
+    share.varies.assign(bandCount, 0);
+    size_t constant = bandCount;
+    for (size_t pixel = share.first; pixel < share.end && constant > 0; ++pixel) {
+      if (isCase[pixel] == 0) continue;
+      const float* row = rows.row(pixel);
+      for (size_t band = 0; band < bandCount; ++band) {
+        if (share.varies[band] == 0 && row[band] != reference[band]) {
+          share.varies[band] = 1;
+          --constant;
+        }
+      }
+    }
+  }
+  std::vector<int32_t> keepFlags(bandCount, 0);
+  for (const PixelPart& share : parts) {
+    for (size_t band = 0; band < bandCount; ++band) keepFlags[band] |= share.varies[band];
+  }
+  return keepFlags;
+}
+
+// Moves the cases' rows together, in case order, keeping only the bands kept, and gives each
+// case its pixel. In place: a case's row never lies after its pixel's, and a kept band never
+// after its place in the pixel's row, so every value is read before anything overwrites it.
+void gatherCases(CaseRows& rows, const std::vector<uint8_t>& isCase, const std::vector<int32_t>& keepFlags,
+                 size_t caseCount, std::vector<int32_t>& cellIndex) {
+  const size_t bandCount = keepFlags.size();
+  std::vector<size_t> keptBands;
+  for (size_t band = 0; band < bandCount; ++band) {
+    if (keepFlags[band] != 0) keptBands.push_back(band);
+  }
+  const size_t kept = keptBands.size();
+  const size_t stride = caseRowStride(kept, rows.weighted);
+  const bool allBands = kept == bandCount;
+  cellIndex.clear();
+  cellIndex.reserve(caseCount);
+  float* data = rows.data.data();
+  for (size_t pixel = 0; pixel < isCase.size(); ++pixel) {
+    if (isCase[pixel] == 0) continue;
+    const size_t caseIndex = cellIndex.size();
+    cellIndex.push_back(static_cast<int32_t>(pixel));
+    if (allBands && caseIndex == pixel) continue;  // in place already, padding cleared
+    const float* source = data + pixel * rows.stride;
+    float* target = data + caseIndex * stride;
+    if (allBands) {
+      std::memmove(target, source, bandCount * sizeof(float));
+    } else {
+      for (size_t position = 0; position < kept; ++position) target[position] = source[keptBands[position]];
+    }
+    std::fill(target + kept, target + stride, 0.0f);
+  }
+  rows.caseCount = caseCount;
+  rows.variableCount = kept;
+  rows.stride = stride;
+  rows.data.resize(caseCount * stride);
+}
+
+}  // namespace
+
+MaybeError readInputRaster(const std::string& path, const RunSettings& settings, std::ostream& out,
+                           InputTable& table, RasterCases& cases) {
+  RasterStack stack;
+  if (MaybeError error = openRasterStack(path, stack)) return error;
+  const size_t pixelCount = stack.pixelCount();
+  const size_t bandCount = stack.bands.size();
+  const bool weighted = settings.order.isWeighted();
+  const uint64_t needed = caseRowsBytes(pixelCount, bandCount, weighted);
+  const uint64_t available = physicalMemoryBytes();
+  const Error tooLarge{"Not enough memory for the raster " + path + ": " + std::to_string(bandCount) + " bands * " +
+                       std::to_string(pixelCount) + " pixels need " + std::to_string(needed >> 20) +
+                       " MB, the machine has " + std::to_string(available >> 20) + " MB"};
+  if (needed > available) return tooLarge;
+  try {
+    // Every pixel's row is read whole, and its padding cleared, before any is looked at.
+    shapeUnfilledCaseRows(table.rows, pixelCount, bandCount, weighted);
+  } catch (const std::exception&) {  // bad_alloc, or length_error beyond what a vector can hold
+    table.rows = {};
+    return tooLarge;
+  }
+  if (MaybeError error = readPixels(path, stack, table.rows)) return error;
+
+  std::vector<uint8_t> isCase(pixelCount);
+  std::vector<PixelPart> parts = splitPixels(pixelCount);
+  findCases(stack, table.rows, isCase, parts);
+  size_t caseCount = 0;
+  for (const PixelPart& share : parts) {
+    if (share.outOfRange) return outOfRange(path, stack, *share.outOfRange);
+    caseCount += share.cases;
+  }
+  if (caseCount == 0) return Error{"No pixel of the input raster " + path + " holds a value in every band"};
+
+  TableScreening screening;
+  screening.keepFlags = findVaryingBands(table.rows, bandCount, isCase, parts);
+  gatherCases(table.rows, isCase, screening.keepFlags, caseCount, cases.link.cellIndex);
+  cases.link.gridSize = static_cast<int32_t>(pixelCount);
+  cases.grid = stack.grid;
+
+  for (const RasterBand& band : stack.bands) screening.variableNames.push_back(band.name);
+  screening.columnCount = static_cast<int32_t>(bandCount);
+  screening.caseCount = static_cast<int32_t>(caseCount);
+  screening.variableCount = static_cast<int32_t>(table.rows.variableCount);
+  printTableSummary(out, screening);
+  table.caseCount = screening.caseCount;
+  table.variableCount = screening.variableCount;
+  table.variableNames = std::move(screening.variableNames);
+  return std::nullopt;
+}
+
+}  // namespace velmor
