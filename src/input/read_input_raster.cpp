@@ -66,9 +66,66 @@ Error outOfRange(const std::string& path, const RasterStack& stack, PixelBand at
                pixelText(stack, at.pixel) + ": " + heldValue(path, stack, at)};
 }
 
+// Holds GDAL's block cache to a size while it lives. Each block is read once and copied into the
+// rows at once: a cache that keeps them all only takes fresh memory, page by page, for nothing
+// (reading a 400 MB stack took three times as long with GDAL's default cache as with a small one),
+// while a small one reuses the memory of the blocks it drops.
+struct BlockCacheLimit {
+  GIntBig before = GDALGetCacheMax64();
+  explicit BlockCacheLimit(GIntBig bytes) { GDALSetCacheMax64(std::min(before, bytes)); }
+  BlockCacheLimit(const BlockCacheLimit&) = delete;
+  BlockCacheLimit& operator=(const BlockCacheLimit&) = delete;
+  ~BlockCacheLimit() { GDALSetCacheMax64(before); }
+};
+
+// What tells a value from the lack of one, per band: NaN, or the band's NoData value.
+struct NoDataValues {
+  std::vector<float> values;
+  std::vector<uint8_t> given;
+};
+
+NoDataValues noDataValues(const RasterStack& stack) {
+  NoDataValues noData;
+  for (const RasterBand& band : stack.bands) {
+    noData.values.push_back(band.noData.value_or(0.0f));
+    noData.given.push_back(band.noData ? 1 : 0);
+  }
+  return noData;
+}
+
+// What one chunk of pixels holds: its cases and the first value out of range.
+struct ChunkCases {
+  size_t cases = 0;
+  std::optional<PixelBand> outOfRange;  // the first in pixel and band order
+};
+
+// Marks the pixels from first to end where every band holds a value and counts them, finds the
+// first value out of range among all values, and clears each row's padding.
+ChunkCases findCases(const NoDataValues& noData, size_t first, size_t end, CaseRows& rows,
+                     std::vector<uint8_t>& isCase) {
+  const size_t bandCount = noData.values.size();
+  ChunkCases found;
+  for (size_t pixel = first; pixel < end; ++pixel) {
+    float* row = rows.row(pixel);
+    bool holdsAll = true;
+    for (size_t band = 0; band < bandCount; ++band) {
+      const float value = row[band];
+      const bool holds = !std::isnan(value) && !(noData.given[band] != 0 && value == noData.values[band]);
+      holdsAll = holdsAll && holds;
+      if (holds && std::isinf(value) && !found.outOfRange) found.outOfRange = PixelBand{pixel, band};
+    }
+    std::fill(row + bandCount, row + rows.stride, 0.0f);
+    isCase[pixel] = holdsAll ? 1 : 0;
+    found.cases += holdsAll ? 1 : 0;
+  }
+  return found;
+}
+
 // Reads every band's value of pixel p into row p of rows, by chunks of whole block rows that the
-// workers share, each through a dataset of its own.
-MaybeError readPixels(const std::string& path, const RasterStack& stack, CaseRows& rows) {
+// workers share, each through a dataset of its own, and finds the cases of each chunk while its
+// rows are still in the processor's cache. Gives what each chunk holds, in pixel order.
+MaybeError readPixels(const std::string& path, const RasterStack& stack, CaseRows& rows, std::vector<uint8_t>& isCase,
+                      std::vector<ChunkCases>& chunks) {
   const int columns = stack.grid.columns;
   const int rasterRows = stack.grid.rows;
   const auto bandCount = static_cast<int>(stack.bands.size());
@@ -77,8 +134,13 @@ MaybeError readPixels(const std::string& path, const RasterStack& stack, CaseRow
   const int chunkRows = (wanted + stack.blockRows - 1) / stack.blockRows * stack.blockRows;
   const int chunkCount = (rasterRows + chunkRows - 1) / chunkRows;
   const auto pixelSpace = static_cast<GSpacing>(rows.stride * sizeof(float));
+  const NoDataValues noData = noDataValues(stack);
+  chunks.assign(static_cast<size_t>(chunkCount), ChunkCases{});
+  const int workers = std::min(partCount(), chunkCount);
+  // Room for two chunks per worker, so that no block leaves the cache before it is copied.
+  const BlockCacheLimit cacheLimit(static_cast<GIntBig>((2 * static_cast<size_t>(workers) + 4) * chunkBytes));
   std::atomic<bool> failed{false};
-#pragma omp parallel num_threads(std::min(partCount(), chunkCount))
+#pragma omp parallel num_threads(workers)
   {
     RasterDataset dataset;
     if (!openRaster(path, dataset)) failed = true;
@@ -87,69 +149,36 @@ MaybeError readPixels(const std::string& path, const RasterStack& stack, CaseRow
       if (failed.load(std::memory_order_relaxed)) continue;
       const int firstRow = chunk * chunkRows;
       const int count = std::min(chunkRows, rasterRows - firstRow);
-      float* target = rows.row(static_cast<size_t>(firstRow) * static_cast<size_t>(columns));
-      if (GDALDatasetRasterIOEx(dataset.handle, GF_Read, 0, firstRow, columns, count, target, columns, count,
-                                GDT_Float32, bandCount, nullptr, pixelSpace, pixelSpace * columns,
+      const size_t firstPixel = static_cast<size_t>(firstRow) * static_cast<size_t>(columns);
+      if (GDALDatasetRasterIOEx(dataset.handle, GF_Read, 0, firstRow, columns, count, rows.row(firstPixel), columns,
+                                count, GDT_Float32, bandCount, nullptr, pixelSpace, pixelSpace * columns,
                                 static_cast<GSpacing>(sizeof(float)), nullptr) != CE_None) {
         failed = true;
+        continue;
       }
+      const size_t endPixel = firstPixel + static_cast<size_t>(count) * static_cast<size_t>(columns);
+      chunks[static_cast<size_t>(chunk)] = findCases(noData, firstPixel, endPixel, rows, isCase);
     }
   }
   if (failed) return Error{"Unable to read the input raster " + path};
   return std::nullopt;
 }
 
-// One worker's share of the pixels and what it found there.
+// One worker's share of the pixels, and the bands that differ there from the reference case.
 struct PixelPart {
   size_t first = 0;
   size_t end = 0;
-  size_t cases = 0;
-  std::optional<PixelBand> outOfRange;  // the first in pixel and band order
-  std::vector<uint8_t> varies;          // per band: differs from the reference case somewhere
+  std::vector<uint8_t> varies;
 };
-
-std::vector<PixelPart> splitPixels(size_t pixelCount) {
-  std::vector<PixelPart> parts(static_cast<size_t>(partCount()));
-  for (size_t part = 0; part < parts.size(); ++part) {
-    parts[part].first = pixelCount * part / parts.size();
-    parts[part].end = pixelCount * (part + 1) / parts.size();
-  }
-  return parts;
-}
-
-// Marks the pixels where every band holds a value and counts them; finds the first value out of
-// range among all values; clears each row's padding.
-void findCases(const RasterStack& stack, CaseRows& rows, std::vector<uint8_t>& isCase, std::vector<PixelPart>& parts) {
-  const size_t bandCount = stack.bands.size();
-  std::vector<float> noData(bandCount, 0.0f);
-  std::vector<uint8_t> hasNoData(bandCount, 0);
-  for (size_t band = 0; band < bandCount; ++band) {
-    hasNoData[band] = stack.bands[band].noData ? 1 : 0;
-    noData[band] = stack.bands[band].noData.value_or(0.0f);
-  }
-#pragma omp parallel for schedule(static)
-  for (size_t part = 0; part < parts.size(); ++part) {
-    PixelPart& share = parts[part];
-    for (size_t pixel = share.first; pixel < share.end; ++pixel) {
-      float* row = rows.row(pixel);
-      bool holdsAll = true;
-      for (size_t band = 0; band < bandCount; ++band) {
-        const float value = row[band];
-        const bool holds = !std::isnan(value) && !(hasNoData[band] != 0 && value == noData[band]);
-        holdsAll = holdsAll && holds;
-        if (holds && std::isinf(value) && !share.outOfRange) share.outOfRange = PixelBand{pixel, band};
-      }
-      std::fill(row + bandCount, row + rows.stride, 0.0f);
-      isCase[pixel] = holdsAll ? 1 : 0;
-      share.cases += holdsAll ? 1 : 0;
-    }
-  }
-}
 
 // Which bands differ, somewhere among the cases, from the value of the first case: the keep
 // flags of the table's screening.
-std::vector<int32_t> findVaryingBands(const CaseRows& rows, size_t bandCount, const std::vector<uint8_t>& isCase,
-                                      std::vector<PixelPart>& parts) {
+std::vector<int32_t> findVaryingBands(const CaseRows& rows, size_t bandCount, const std::vector<uint8_t>& isCase) {
+  std::vector<PixelPart> parts(static_cast<size_t>(partCount()));
+  for (size_t part = 0; part < parts.size(); ++part) {
+    parts[part].first = isCase.size() * part / parts.size();
+    parts[part].end = isCase.size() * (part + 1) / parts.size();
+  }
   const size_t firstCase = static_cast<size_t>(std::find(isCase.begin(), isCase.end(), 1) - isCase.begin());
   const std::vector<float> reference(rows.row(firstCase), rows.row(firstCase) + bandCount);
 #pragma omp parallel for schedule(static)
@@ -233,20 +262,18 @@ MaybeError readInputRaster(const std::string& path, const RunSettings& settings,
     table.rows = {};
     return tooLarge;
   }
-  if (MaybeError error = readPixels(path, stack, table.rows)) return error;
-
   std::vector<uint8_t> isCase(pixelCount);
-  std::vector<PixelPart> parts = splitPixels(pixelCount);
-  findCases(stack, table.rows, isCase, parts);
+  std::vector<ChunkCases> chunks;
+  if (MaybeError error = readPixels(path, stack, table.rows, isCase, chunks)) return error;
   size_t caseCount = 0;
-  for (const PixelPart& share : parts) {
-    if (share.outOfRange) return outOfRange(path, stack, *share.outOfRange);
-    caseCount += share.cases;
+  for (const ChunkCases& chunk : chunks) {
+    if (chunk.outOfRange) return outOfRange(path, stack, *chunk.outOfRange);
+    caseCount += chunk.cases;
   }
   if (caseCount == 0) return Error{"No pixel of the input raster " + path + " holds a value in every band"};
 
   TableScreening screening;
-  screening.keepFlags = findVaryingBands(table.rows, bandCount, isCase, parts);
+  screening.keepFlags = findVaryingBands(table.rows, bandCount, isCase);
   gatherCases(table.rows, isCase, screening.keepFlags, caseCount, cases.link.cellIndex);
   cases.link.gridSize = static_cast<int32_t>(pixelCount);
   cases.grid = stack.grid;
