@@ -1,8 +1,10 @@
 // Micro-benchmarks of the hot spots: the dominance kernels, number parsing and the input phase.
 // They report throughput (pairs, values or bytes per second); none of them passes or fails.
 #include <benchmark/benchmark.h>
+#include <gdal.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -11,7 +13,9 @@
 #include <vector>
 
 #include "core/run_data.h"
+#include "input/gdal_start.h"
 #include "input/parse_value.h"
+#include "input/read_input_raster.h"
 #include "input/read_input_table.h"
 #include "rank/block_order.h"
 #include "rank/dominance_kernel.h"
@@ -116,6 +120,98 @@ void BM_ReadInputTable(benchmark::State& state) {
   std::filesystem::remove(path);
 }
 BENCHMARK(BM_ReadInputTable)->Unit(benchmark::kMillisecond);
+
+// A 1,000 x 1,000-pixel stack of 99 float32 percentile bands (uncompressed GeoTIFF, 396 MB of
+// values), and the same values as a text table with three decimals: the two
+// routes of the same data.
+struct StackFiles {
+  std::filesystem::path raster = std::filesystem::temp_directory_path() / "velmor_bench_stack.tif";
+  std::filesystem::path table = std::filesystem::temp_directory_path() / "velmor_bench_stack.txt";
+  static constexpr int side = 1000;
+  static constexpr int bands = 99;
+
+  StackFiles() {
+    startGdal();
+    std::mt19937 random(1);
+    std::uniform_real_distribution<double> step(0.0, 0.2);
+    const size_t pixels = size_t{side} * side;
+    std::vector<float> values(pixels * bands);  // band-sequential, as the raster is written
+    for (size_t pixel = 0; pixel < pixels; ++pixel) {
+      double value = step(random) * 20;
+      for (size_t band = 0; band < bands; ++band) {
+        value += step(random);
+        values[band * pixels + pixel] = std::round(value * 1000) / 1000;
+      }
+    }
+    GDALDriverH driver = GDALGetDriverByName("GTiff");
+    GDALDatasetH dataset = GDALCreate(driver, raster.c_str(), side, side, bands, GDT_Float32, nullptr);
+    if (GDALDatasetRasterIO(dataset, GF_Write, 0, 0, side, side, values.data(), side, side, GDT_Float32, bands,
+                            nullptr, 0, 0, 0) != CE_None) {
+      std::fprintf(stderr, "could not write %s\n", raster.c_str());
+    }
+    GDALClose(dataset);
+    std::FILE* file = std::fopen(table.c_str(), "wb");
+    std::string line;
+    char number[32];
+    for (int band = 1; band <= bands; ++band) line += (band > 1 ? "\tP" : "P") + std::to_string(band);
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), file);
+    for (size_t pixel = 0; pixel < pixels; ++pixel) {
+      line.clear();
+      for (size_t band = 0; band < bands; ++band) {
+        std::snprintf(number, sizeof number, band > 0 ? "\t%.3f" : "%.3f", values[band * pixels + pixel]);
+        line += number;
+      }
+      line += '\n';
+      std::fwrite(line.data(), 1, line.size(), file);
+    }
+    std::fclose(file);
+  }
+  ~StackFiles() {
+    std::filesystem::remove(raster);
+    std::filesystem::remove(table);
+  }
+};
+
+const StackFiles& stackFiles() {
+  static const StackFiles files;
+  return files;
+}
+
+// The input phase on the stack read as a raster (--raster) and as a text table: cases per second.
+void BM_ReadInputRasterStack(benchmark::State& state) {
+  const StackFiles& files = stackFiles();
+  RunSettings settings;
+  for (auto _ : state) {
+    std::ostringstream summary;
+    InputTable table;
+    RasterCases cases;
+    if (MaybeError error = readInputRaster(files.raster.string(), settings, summary, table, cases, 0)) {
+      state.SkipWithError(error->message.c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(table.rows.data.data());
+  }
+  state.counters["cases/s"] = benchmark::Counter(1e6 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ReadInputRasterStack)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReadInputTableOfTheStack(benchmark::State& state) {
+  const StackFiles& files = stackFiles();
+  RunSettings settings;
+  for (auto _ : state) {
+    std::ostringstream summary;
+    InputTable table;
+    std::vector<std::string> warnings;
+    if (MaybeError error = readInputTable(files.table.string(), settings, summary, table, warnings, 0)) {
+      state.SkipWithError(error->message.c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(table.rows.data.data());
+  }
+  state.counters["cases/s"] = benchmark::Counter(1e6 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ReadInputTableOfTheStack)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

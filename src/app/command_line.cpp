@@ -123,6 +123,10 @@ MaybeError parseCommandLine(const std::vector<std::string>& arguments, CommandLi
       strictInput = true;
       continue;
     }
+    if (argument == "--raster") {
+      commandLine.rasterInput = true;
+      continue;
+    }
 
     const std::string_view text = argument;
     const size_t equals = text.find('=');
@@ -189,6 +193,15 @@ MaybeError checkOptionCombinations(const CommandLine& commandLine) {
   }
   // A map position only means something on a grid with rows, and needs both its parts.
   const RankMapSettings& rankMap = commandLine.rankMap;
+  // A raster input is its own grid, and has neither a table layout nor a group file.
+  if (commandLine.rasterInput) {
+    if (!rankMap.likeRaster.empty()) return Error{"Option --like cannot be combined with --raster"};
+    if (rankMap.gridColumns != 0) return Error{"Option --grid-columns cannot be combined with --raster"};
+    if (rankMap.cellSize) return Error{"Option --cell-size cannot be combined with --raster"};
+    if (rankMap.origin) return Error{"Option --origin cannot be combined with --raster"};
+    if (!rankMap.coordinateSystem.empty()) return Error{"Option --crs cannot be combined with --raster"};
+    if (settings.inputLayout.number != 0) return Error{"Option --layout cannot be combined with --raster"};
+  }
   // A template raster gives the grid's shape, place and coordinate system all at once.
   if (!rankMap.likeRaster.empty()) {
     if (rankMap.gridColumns != 0) return Error{"Option --grid-columns cannot be combined with --like"};
@@ -232,6 +245,9 @@ const char* optionHelpText() {
          "  --like RASTER   lay the grid out like RASTER (any raster GDAL opens): its\n"
          "                  columns, rows, map position and coordinate system; the link\n"
          "                  file must describe exactly its cells. In place of --grid-columns\n"
+         "  --raster        InputFile is a raster GDAL opens (GeoTIFF, NetCDF...): its bands\n"
+         "                  are the variables, its pixels with a value in every band the\n"
+         "                  cases; give no LinkFile: the results take the raster's grid\n"
          "  --quiet         no progress line (for logs and scripts); all else as without it\n"
          "  --report FILE   also write a record of the run to FILE in JSON: settings, input\n"
          "                  sizes and SHA-256, counts, warnings, time of each phase\n"

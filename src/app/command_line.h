@@ -20,6 +20,7 @@ struct CommandLine {
   RankMapSettings rankMap;       // --grid-columns, --cell-size, --origin; values are levels with --no-rescale
   bool quiet = false;            // --quiet: no progress lines
   std::string reportFile;        // --report: where the run report goes; empty for none
+  bool rasterInput = false;      // --raster: the input is a raster, its bands the variables, its pixels the cases
   bool showHelp = false;
   bool showVersion = false;
 };

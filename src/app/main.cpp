@@ -11,6 +11,7 @@
 #include "app/run_report.h"
 #include "app/version.h"
 #include "input/group_file.h"
+#include "input/read_input_raster.h"
 #include "input/read_input_table.h"
 #include "input/text_lines.h"
 #include "output/link_outputs.h"
@@ -49,6 +50,35 @@ MaybeError readTemplate(RankMapSettings& rankMap) {
   return std::nullopt;
 }
 
+// The input phase: the table, or with --raster the raster, which also gives the grid and the link
+// of every case to its pixel.
+MaybeError readInput(const RunPaths& paths, CommandLine& commandLine, std::ostream& out, InputTable& table,
+                     LinkInputs& linkInputs, std::vector<std::string>& warnings) {
+  const RunSettings& settings = commandLine.settings;
+  const unsigned threadCount = commandLine.threadCount;
+  if (!commandLine.rasterInput) return readInputTable(paths.inputFile, settings, out, table, warnings, threadCount);
+  RasterCases cases;
+  if (MaybeError error = readInputRaster(paths.inputFile, settings, out, table, cases, threadCount)) return error;
+  takeTemplateRaster(commandLine.rankMap, cases.grid);
+  linkInputs.link = std::move(cases.link);
+  return std::nullopt;
+}
+
+// The link and group files, checked, announced and read; a raster's cases were placed while it
+// was read, so it is only announced.
+MaybeError loadLinkInputs(const RunPaths& paths, const CommandLine& commandLine, size_t caseCount, std::ostream& out,
+                          LinkInputs& linkInputs, std::vector<std::string>& warnings) {
+  const RunSettings& settings = commandLine.settings;
+  if (commandLine.rasterInput) {
+    out << std::endl << "Loading link data from " << paths.inputFile << std::endl;
+    return std::nullopt;
+  }
+  if (MaybeError error = checkLinkFiles(paths, settings.inputLayout)) return error;
+  out << std::endl << "Loading link data from " << paths.linkFile << std::endl;
+  return readLinkInputs(settings.inputLayout, caseCount, paths.linkFile, paths.groupFile, commandLine.rankMap,
+                        settings.strictInput, linkInputs, warnings);
+}
+
 // Prints the warnings that the phase just run added to the run's list, from position first on.
 void printWarnings(const std::vector<std::string>& warnings, size_t first) {
   for (size_t index = first; index < warnings.size(); ++index) std::cerr << warnings[index] << std::endl;
@@ -82,10 +112,14 @@ int run(const std::string& program, const std::vector<std::string>& arguments) {
 
   if (commandLine.paths.empty()) printUsage(out);
   const RunPaths paths = takePaths(commandLine.paths, settings.inputLayout);
-  if (!hasEnoughPaths(commandLine.paths, settings.inputLayout)) {
+  const bool raster = commandLine.rasterInput;
+  if (raster ? !hasEnoughRasterPaths(commandLine.paths) : !hasEnoughPaths(commandLine.paths, settings.inputLayout)) {
     out << "Insufficient number of arguments:" << std::endl;
-    out << "velmor.exe InputFile OutputPrefix LinkFile" << std::endl;
+    out << (raster ? rasterUsageLine() : "velmor.exe InputFile OutputPrefix LinkFile") << std::endl;
     return failureCode;
+  }
+  if (raster) {
+    if (MaybeError error = checkNoLinkFile(commandLine.paths)) return fail(*error);
   }
   if (MaybeError error = checkPathLengths(paths, settings.inputLayout)) return fail(*error);
 
@@ -100,10 +134,8 @@ int run(const std::string& program, const std::vector<std::string>& arguments) {
   size_t warningsBefore = 0;
   if (MaybeError error = readTemplate(commandLine.rankMap)) return fail(*error);
   InputTable table;
-  if (MaybeError error =
-          readInputTable(paths.inputFile, settings, out, table, warningsGiven, commandLine.threadCount)) {
-    return fail(*error);
-  }
+  LinkInputs linkInputs;
+  if (MaybeError error = readInput(paths, commandLine, out, table, linkInputs, warningsGiven)) return fail(*error);
   printWarnings(warningsGiven, warningsBefore);
   record.table = countTable(table);
   endPhase(record.times, "input");
@@ -113,12 +145,8 @@ int run(const std::string& program, const std::vector<std::string>& arguments) {
   RankingSettings ranking = rankingSettings(settings, table.caseCount, commandLine.engine, commandLine.threadCount);
   ranking.quiet = commandLine.quiet;
 
-  if (MaybeError error = checkLinkFiles(paths, settings.inputLayout)) return fail(*error);
-  out << std::endl << "Loading link data from " << paths.linkFile << std::endl;
-  LinkInputs linkInputs;
   warningsBefore = warningsGiven.size();
-  if (MaybeError error = readLinkInputs(settings.inputLayout, cases.caseRank01.size(), paths.linkFile, paths.groupFile,
-                                        commandLine.rankMap, settings.strictInput, linkInputs, warningsGiven)) {
+  if (MaybeError error = loadLinkInputs(paths, commandLine, cases.caseRank01.size(), out, linkInputs, warningsGiven)) {
     return fail(*error);
   }
   printWarnings(warningsGiven, warningsBefore);

@@ -24,6 +24,14 @@ bool hasEnoughPaths(const std::vector<std::string>& paths, InputLayout inputLayo
   return paths.size() >= (inputLayout.hasGroupFile() ? 4u : 3u);
 }
 
+bool hasEnoughRasterPaths(const std::vector<std::string>& paths) { return paths.size() >= 2; }
+
+MaybeError checkNoLinkFile(const std::vector<std::string>& paths) {
+  if (paths.size() <= 2) return std::nullopt;
+  return Error{"Option --raster takes no link file: each case lies on its own pixel of the raster (remove " +
+               paths[2] + ")"};
+}
+
 RunPaths takePaths(const std::vector<std::string>& paths, InputLayout inputLayout) {
   RunPaths run;
   if (paths.size() > 0) run.inputFile = paths[0];

@@ -1,6 +1,7 @@
 #include "app/run_report.h"
 
 #include <cmath>
+#include <filesystem>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -18,6 +19,7 @@ struct InputFileRecord {
   std::string role;  // "input", "link" or "group"
   std::string path;
   FileDigest digest;
+  bool hashed = true;  // false for a raster named by a GDAL dataset name rather than a file path
 };
 
 double secondsBetween(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
@@ -56,7 +58,8 @@ Json settingsJson(const CommandLine& commandLine, const RankingSettings& ranking
 Json filesJson(const RunPaths& paths, const std::vector<InputFileRecord>& inputFiles) {
   Json files{{"input", nullptr}, {"link", nullptr}, {"group", nullptr}};
   for (const InputFileRecord& file : inputFiles) {
-    files[file.role] = Json{{"path", file.path}, {"bytes", file.digest.bytes}, {"sha256", file.digest.sha256}};
+    files[file.role] = file.hashed ? Json{{"path", file.path}, {"bytes", file.digest.bytes}, {"sha256", file.digest.sha256}}
+                                   : Json{{"path", file.path}, {"bytes", nullptr}, {"sha256", nullptr}};
   }
   files["outputPrefix"] = paths.outputPrefix;
   return files;
@@ -128,9 +131,17 @@ MaybeError createRunReport(OutputFile& file, const std::string& name) {
 
 MaybeError writeRunReport(OutputFile& file, const CommandLine& commandLine, const RankingSettings& ranking,
                           const RunPaths& paths, const std::vector<std::string>& warningsGiven, RunRecord& record) {
-  std::vector<InputFileRecord> inputFiles{{"input", paths.inputFile, {}}, {"link", paths.linkFile, {}}};
+  std::vector<InputFileRecord> inputFiles{{"input", paths.inputFile, {}}};
+  if (commandLine.rasterInput) {
+    // A raster may be named by what GDAL opens (NETCDF:"file.nc":variable) instead of a file.
+    std::error_code error;
+    inputFiles.front().hashed = std::filesystem::is_regular_file(paths.inputFile, error);
+  } else {
+    inputFiles.push_back({"link", paths.linkFile, {}});
+  }
   if (commandLine.settings.inputLayout.hasGroupFile()) inputFiles.push_back({"group", paths.groupFile, {}});
   for (InputFileRecord& inputFile : inputFiles) {
+    if (!inputFile.hashed) continue;
     if (MaybeError error = digestFile(inputFile.path, inputFile.digest)) return error;
   }
   endPhase(record.times, "hashing");

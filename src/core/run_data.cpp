@@ -10,17 +10,13 @@ CaseVectors makeCaseVectors(int32_t caseCount) {
                      std::vector<int32_t>(count)};
 }
 
-namespace {
-
-size_t rowStride(size_t variableCount, bool weighted) {
+size_t caseRowStride(size_t variableCount, bool weighted) {
   const size_t rowLength = weighted ? 2 * variableCount : variableCount;
   return (rowLength + rowAlignment - 1) / rowAlignment * rowAlignment;
 }
 
-}  // namespace
-
 uint64_t caseRowsBytes(size_t caseCount, size_t variableCount, bool weighted) {
-  const uint64_t rowBytes = rowStride(variableCount, weighted) * sizeof(float);
+  const uint64_t rowBytes = caseRowStride(variableCount, weighted) * sizeof(float);
   if (rowBytes != 0 && caseCount > UINT64_MAX / rowBytes) return UINT64_MAX;
   return caseCount * rowBytes;
 }
@@ -29,7 +25,7 @@ void shapeUnfilledCaseRows(CaseRows& rows, size_t caseCount, size_t variableCoun
   rows.caseCount = caseCount;
   rows.variableCount = variableCount;
   rows.weighted = weighted;
-  rows.stride = rowStride(variableCount, weighted);
+  rows.stride = caseRowStride(variableCount, weighted);
   rows.data.clear();
   rows.data.resize(caseCount * rows.stride);
 }

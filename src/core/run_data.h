@@ -25,6 +25,9 @@ struct CaseRows {
 // Rows are padded to whole blocks of 8 floats, the width of the vectorised comparisons.
 inline constexpr size_t rowAlignment = 8;
 
+// The floats from one case's row to the next for these counts.
+size_t caseRowStride(size_t variableCount, bool weighted);
+
 // The bytes the rows of these counts take (saturating instead of overflowing).
 uint64_t caseRowsBytes(size_t caseCount, size_t variableCount, bool weighted);
 

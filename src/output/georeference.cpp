@@ -1,11 +1,7 @@
 #include "output/georeference.h"
 
 #include <cpl_conv.h>
-#include <cpl_error.h>
-#include <gdal.h>
 #include <ogr_spatialref.h>
-
-#include <mutex>
 
 namespace velmor {
 namespace {
@@ -28,29 +24,6 @@ bool readCoordinateSystem(OGRSpatialReference& reference, const char* text) {
 }
 
 }  // namespace
-
-void startGdal() {
-  static std::once_flag started;
-  std::call_once(started, [] {
-    CPLSetErrorHandler(CPLQuietErrorHandler);
-    GDALAllRegister();
-  });
-}
-
-MaybeError readTemplateRaster(const std::string& path, TemplateRaster& raster) {
-  startGdal();
-  GDALDatasetH dataset = GDALOpen(path.c_str(), GA_ReadOnly);
-  if (dataset == nullptr) return Error{"Unable to open raster " + path};
-  raster.columns = GDALGetRasterXSize(dataset);
-  raster.rows = GDALGetRasterYSize(dataset);
-  GeoTransform transform{};
-  raster.transform.reset();
-  if (GDALGetGeoTransform(dataset, transform.data()) == CE_None) raster.transform = transform;
-  const char* wkt = GDALGetProjectionRef(dataset);
-  raster.coordinateSystem = wkt == nullptr ? "" : wkt;
-  GDALClose(dataset);
-  return std::nullopt;
-}
 
 std::optional<std::string> coordinateSystemWkt(std::string_view text) {
   startGdal();

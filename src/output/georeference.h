@@ -1,30 +1,13 @@
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "core/error.h"
+#include "input/gdal_start.h"
+#include "input/template_raster.h"
 
 namespace velmor {
-
-// GDAL's affine transform from a cell corner (column, row) to map coordinates:
-// x = [0] + column [1] + row [2], y = [3] + column [4] + row [5].
-using GeoTransform = std::array<double, 6>;
-
-// The shape and map position of a raster that the rank grid is laid out like.
-struct TemplateRaster {
-  int32_t columns = 0;
-  int32_t rows = 0;
-  std::optional<GeoTransform> transform;  // none when the raster has no georeference
-  std::string coordinateSystem;           // WKT; empty when the raster has none
-};
-
-// Reads the shape, geotransform and coordinate system of any raster GDAL opens; fails with
-// "Unable to open raster " and the path when GDAL cannot open it.
-MaybeError readTemplateRaster(const std::string& path, TemplateRaster& raster);
 
 // A coordinate system given as an EPSG code, WKT or PROJ string, as WKT; nothing when GDAL does
 // not understand the text.
@@ -33,9 +16,5 @@ std::optional<std::string> coordinateSystemWkt(std::string_view text);
 // The coordinate system in the WKT dialect of ESRI .prj files; nothing when it cannot be
 // converted.
 std::optional<std::string> esriCoordinateSystem(const std::string& wkt);
-
-// Registers GDAL's drivers once and keeps its messages off the console: every failure reaches
-// the caller as an error value.
-void startGdal();
 
 }  // namespace velmor

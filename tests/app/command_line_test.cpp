@@ -187,6 +187,15 @@ TEST(CommandLine, RejectedArguments) {
       {"direction as typed with order 4", {"--direction", "+003", "--order", "4"},
        "Invalid value for option --direction: +003"},
       {"direction 1 with order -4", {"--order=-4", "--direction=01"}, "Invalid value for option --direction: 01"},
+      {"raster flag given a value", {"--raster=1"}, "Unknown option: --raster=1"},
+      {"raster with like", {"--raster", "--like", "t.tif"}, "Option --like cannot be combined with --raster"},
+      {"raster with grid columns", {"--grid-columns", "3", "--raster"},
+       "Option --grid-columns cannot be combined with --raster"},
+      {"raster with cell size", {"--raster", "--cell-size", "1", "--origin", "0,0"},
+       "Option --cell-size cannot be combined with --raster"},
+      {"raster with origin", {"--raster", "--origin", "0,0"}, "Option --origin cannot be combined with --raster"},
+      {"raster with crs", {"--raster", "--crs", "EPSG:4326"}, "Option --crs cannot be combined with --raster"},
+      {"raster with a layout", {"--raster", "--layout", "1"}, "Option --layout cannot be combined with --raster"},
   };
   for (const RejectedCase& c : cases) {
     SCOPED_TRACE(std::string(c.name) + ": " + joined(c.arguments));

@@ -1,0 +1,187 @@
+// Runs on a raster input (--raster): the same console and the same result files, byte for byte,
+// as the run on the table and link file of the same data laid out like the raster (--like), for
+// every order and direction; and the errors of such runs, end to end.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "output/georeference.h"
+#include "support/raster_files.h"
+#include "support/scratch_folder.h"
+#include "support/velmor_process.h"
+
+namespace velmor {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::RasterSpec;
+using testing::readFile;
+
+constexpr double noData = -9999;
+const std::string banner = "Velmor 1.0 - SSD Ranking Utility\n";
+
+std::string maskTimestamps(const std::string& text) {
+  static const std::regex timestamp(R"(\d+/\d+/\d+ at \d+:\d+:\d+)");
+  return std::regex_replace(text, timestamp, "<time>");
+}
+
+std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+// Nine columns, seven rows, six bands: nondecreasing percentile curves from a few levels, so
+// that ties, repeated cases and dominance are all common. Pixel 3 lacks band 1 (NoData), pixel
+// 10 band 5 (NaN), pixel 20 every band and the last pixel band 6; band 3 is the same at every
+// case; band 6 has no description.
+RasterSpec makeTestStack() {
+  RasterSpec spec = testing::makeStack(9, 7, std::vector<std::vector<double>>(6), noData);
+  spec.descriptions = {"P10", "P25", "P40", "P60", "P75"};
+  spec.coordinateSystem = coordinateSystemWkt("EPSG:32633").value_or("");
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> level(0, 4);
+  for (int pixel = 0; pixel < 63; ++pixel) {
+    double value = level(random) * 0.5;
+    for (size_t band = 0; band < 6; ++band) {
+      value += level(random) * 0.25;
+      spec.bands[band].push_back(band == 2 ? 4.0 : value);
+    }
+  }
+  spec.bands[0][3] = noData;
+  spec.bands[4][10] = NAN;
+  for (std::vector<double>& band : spec.bands) band[20] = noData;
+  spec.bands[5][62] = noData;
+  return spec;
+}
+
+// The table and link file of the raster's data: one row per pixel that holds a value in every
+// band, in row-major order, under the bands' names; the link file places each on its pixel.
+void writeTableRoute(const std::string& raster, const std::vector<std::string>& names, const fs::path& table,
+                     const fs::path& links, testing::ScratchFolder& folder) {
+  const std::vector<std::vector<double>> bands = testing::readBands(raster);
+  ASSERT_EQ(bands.size(), names.size());
+  std::string tableText;
+  for (const std::string& name : names) tableText += (tableText.empty() ? "" : "\t") + name;
+  tableText += "\n";
+  const size_t pixels = bands[0].size();
+  std::string linkText = "cells\t" + std::to_string(pixels) + "\n";
+  char number[32];
+  for (size_t pixel = 0; pixel < pixels; ++pixel) {
+    bool isCase = true;
+    for (const std::vector<double>& band : bands) isCase = isCase && !std::isnan(band[pixel]);
+    if (!isCase) continue;
+    for (size_t band = 0; band < bands.size(); ++band) {
+      std::snprintf(number, sizeof number, "%s%.9g", band > 0 ? "\t" : "", static_cast<float>(bands[band][pixel]));
+      tableText += number;
+    }
+    tableText += "\n";
+    linkText += "pixel\t" + std::to_string(pixel) + "\n";
+  }
+  folder.write(table.filename().string(), tableText);
+  folder.write(links.filename().string(), linkText);
+}
+
+struct RouteCase {
+  std::string driver;  // GTiff or netCDF
+  std::vector<std::string> options;
+};
+
+TEST(RasterRun, RanksAsTheTableAndLinkFileOfTheSameData) {
+  std::vector<RouteCase> cases;
+  for (const int order : {1, 2, 3, 4}) {
+    for (const int direction : {0, 1, 2, 3}) {
+      if (order == 4 && direction % 2 == 1) continue;
+      cases.push_back({"GTiff", {"--order", std::to_string(order), "--direction", std::to_string(direction)}});
+    }
+  }
+  cases.push_back({"GTiff", {"--direction", "2", "--engine", "sort", "--no-rescale"}});
+  cases.push_back({"netCDF", {"--direction", "2"}});
+
+  testing::ScratchFolder folder;
+  const RasterSpec spec = makeTestStack();
+  const std::string tiff = folder.missing("stack.tif");
+  ASSERT_TRUE(testing::writeRaster("GTiff", tiff, spec));
+  const std::string netCdfFile = folder.missing("stack.nc");
+  ASSERT_TRUE(testing::writeNetCdfVariables(netCdfFile, spec, {"yield"}));
+  const std::string netCdf = "NETCDF:\"" + netCdfFile + "\":yield";
+  const fs::path table = folder.path() / "table.txt";
+  const fs::path links = folder.path() / "links.txt";
+  for (const RouteCase& test : cases) {
+    const std::string raster = test.driver == "GTiff" ? tiff : netCdf;
+    std::string trace = test.driver;
+    for (const std::string& option : test.options) trace += " " + option;
+    SCOPED_TRACE(trace);
+    const std::vector<std::string> names = test.driver == "GTiff"
+                                               ? std::vector<std::string>{"P10", "P25", "P40", "P60", "P75", "band6"}
+                                               : std::vector<std::string>{"band1", "band2", "band3", "band4", "band5", "band6"};
+    writeTableRoute(raster, names, table, links, folder);
+    const fs::path rasterOut = folder.path() / "raster";
+    const fs::path tableOut = folder.path() / "table";
+    for (const fs::path& out : {rasterOut, tableOut}) {
+      fs::remove_all(out);
+      fs::create_directory(out);
+    }
+    std::vector<std::string> rasterRun = test.options;
+    rasterRun.insert(rasterRun.end(), {"--raster", raster, (rasterOut / "run_").string()});
+    std::vector<std::string> tableRun = test.options;
+    tableRun.insert(tableRun.end(), {"--like", raster, table.string(), (tableOut / "run_").string(), links.string()});
+    const testing::ProcessResult fromRaster = testing::runVelmor(rasterRun, folder.path());
+    const testing::ProcessResult fromTable = testing::runVelmor(tableRun, folder.path());
+    ASSERT_EQ(fromRaster.exitCode, 0) << fromRaster.errors;
+    ASSERT_EQ(fromTable.exitCode, 0) << fromTable.errors;
+    EXPECT_EQ(maskTimestamps(fromRaster.output), replaceAll(maskTimestamps(fromTable.output), links.string(), raster));
+    EXPECT_EQ(fromRaster.errors, fromTable.errors);
+    const std::vector<std::string> files = testing::filesIn(rasterOut);
+    ASSERT_EQ(files, testing::filesIn(tableOut));
+    // The NetCDF variable has no georeference: no .prj, and no world file or .aux.xml for the picture.
+    EXPECT_EQ(files.size(), test.driver == "GTiff" ? 9u : 6u);
+    for (const std::string& name : files) {
+      EXPECT_TRUE(readFile(rasterOut / name) == readFile(tableOut / name)) << name;
+    }
+  }
+}
+
+TEST(RasterRun, ErrorsEndTheRunBeforeAnyResultFile) {
+  testing::ScratchFolder folder;
+  const std::string stack = folder.missing("stack.tif");
+  ASSERT_TRUE(testing::writeRaster("GTiff", stack, makeTestStack()));
+  const std::string wide = folder.missing("wide.tif");
+  ASSERT_TRUE(testing::writeRaster("GTiff", wide, testing::makeStack(2, 1, {{1, 1e39}}, std::nullopt, GDT_Float64)));
+  const std::string empty = folder.missing("empty.tif");
+  ASSERT_TRUE(testing::writeRaster("GTiff", empty, testing::makeStack(1, 1, {{NAN}})));
+  const std::string table = folder.write("table.txt", "P10\tP90\n1\t2\n");
+  const std::string started = banner + "\nStarted on \t<time>\n";
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string output;
+    std::string errors;
+  };
+  const Case cases[] = {
+      {{"--raster", stack}, banner + "Insufficient number of arguments:\nvelmor.exe --raster InputFile OutputPrefix\n", ""},
+      {{"--raster", stack, "run_", "links.txt"}, banner,
+       "Option --raster takes no link file: each case lies on its own pixel of the raster (remove links.txt)\n"},
+      {{"--raster", "--like", stack, stack, "run_"}, banner, "Option --like cannot be combined with --raster\n"},
+      {{"--raster", table, "run_"}, started, "Unable to open the input raster " + table + "\n"},
+      {{"--raster", wide, "run_"}, started, "Value out of range in " + wide + ", band 1, row 1, column 2: 1e+39\n"},
+      {{"--raster", empty, "run_"}, started, "No pixel of the input raster " + empty + " holds a value in every band\n"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.errors);
+    const testing::ProcessResult result = testing::runVelmor(test.arguments, folder.path());
+    EXPECT_EQ(result.exitCode, 8);
+    EXPECT_EQ(maskTimestamps(result.output), test.output);
+    EXPECT_EQ(result.errors, test.errors);
+    for (const std::string& name : testing::filesIn(folder.path())) EXPECT_EQ(name.rfind("run_", 0), std::string::npos) << name;
+  }
+}
+
+}  // namespace
+}  // namespace velmor

@@ -1,0 +1,130 @@
+#pragma once
+
+// Small rasters for the tests, written through GDAL: stacks of bands as GeoTIFF (or any driver
+// that copies a dataset) and as a NetCDF variable with a band dimension.
+#include <gdal.h>
+
+#include <cmath>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "input/gdal_start.h"
+#include "input/template_raster.h"
+
+namespace velmor::testing {
+
+struct RasterSpec {
+  int columns = 0;
+  int rows = 0;
+  std::vector<std::vector<double>> bands;  // each band's values, row-major from the top row
+  GDALDataType type = GDT_Float32;
+  std::optional<double> noData;
+  std::vector<std::string> descriptions;  // per band; an empty one or a missing one leaves it without
+  GeoTransform transform{500000, 1000, 0, 5212000, 0, -1000};
+  std::string coordinateSystem;  // WKT; empty for none
+};
+
+// A stack of float32 bands without NoData value or descriptions, on a UTM-like grid of 1 km cells.
+inline RasterSpec makeStack(int columns, int rows, std::vector<std::vector<double>> bands,
+                            std::optional<double> noData = std::nullopt, GDALDataType type = GDT_Float32) {
+  RasterSpec spec;
+  spec.columns = columns;
+  spec.rows = rows;
+  spec.bands = std::move(bands);
+  spec.noData = noData;
+  spec.type = type;
+  return spec;
+}
+
+// Writes the stack with the named driver (GTiff, netCDF...); false when GDAL fails.
+inline bool writeRaster(const std::string& driverName, const std::string& path, const RasterSpec& spec) {
+  startGdal();
+  GDALDriverH memory = GDALGetDriverByName("MEM");
+  GDALDriverH driver = GDALGetDriverByName(driverName.c_str());
+  if (memory == nullptr || driver == nullptr) return false;
+  const auto bandCount = static_cast<int>(spec.bands.size());
+  GDALDatasetH source = GDALCreate(memory, "", spec.columns, spec.rows, bandCount, spec.type, nullptr);
+  if (source == nullptr) return false;
+  GeoTransform transform = spec.transform;
+  GDALSetGeoTransform(source, transform.data());
+  if (!spec.coordinateSystem.empty()) GDALSetProjection(source, spec.coordinateSystem.c_str());
+  bool written = true;
+  for (int number = 1; number <= bandCount; ++number) {
+    GDALRasterBandH band = GDALGetRasterBand(source, number);
+    std::vector<double> values = spec.bands[static_cast<size_t>(number - 1)];
+    written = written && GDALRasterIO(band, GF_Write, 0, 0, spec.columns, spec.rows, values.data(), spec.columns,
+                                      spec.rows, GDT_Float64, 0, 0) == CE_None;
+    if (spec.noData) GDALSetRasterNoDataValue(band, *spec.noData);
+    if (static_cast<size_t>(number) <= spec.descriptions.size()) {
+      GDALSetDescription(band, spec.descriptions[static_cast<size_t>(number - 1)].c_str());
+    }
+  }
+  GDALDatasetH copy = written ? GDALCreateCopy(driver, path.c_str(), source, FALSE, nullptr, nullptr, nullptr) : nullptr;
+  GDALClose(source);
+  if (copy == nullptr) return false;
+  GDALClose(copy);
+  return true;
+}
+
+// Writes the stack as NetCDF variables of float32 with the dimensions (band, y, x), one per
+// name, each holding the same values; false when GDAL fails.
+inline bool writeNetCdfVariables(const std::string& path, const RasterSpec& spec,
+                                 const std::vector<std::string>& variableNames) {
+  startGdal();
+  GDALDriverH driver = GDALGetDriverByName("netCDF");
+  if (driver == nullptr) return false;
+  GDALDatasetH dataset = GDALCreateMultiDimensional(driver, path.c_str(), nullptr, nullptr);
+  if (dataset == nullptr) return false;
+  GDALGroupH root = GDALDatasetGetRootGroup(dataset);
+  const size_t sizes[3] = {spec.bands.size(), static_cast<size_t>(spec.rows), static_cast<size_t>(spec.columns)};
+  GDALDimensionH dimensions[3] = {
+      GDALGroupCreateDimension(root, "band", nullptr, nullptr, sizes[0], nullptr),
+      GDALGroupCreateDimension(root, "y", "HORIZONTAL_Y", nullptr, sizes[1], nullptr),
+      GDALGroupCreateDimension(root, "x", "HORIZONTAL_X", nullptr, sizes[2], nullptr)};
+  GDALExtendedDataTypeH type = GDALExtendedDataTypeCreate(GDT_Float32);
+  std::vector<float> values;
+  for (const std::vector<double>& band : spec.bands) values.insert(values.end(), band.begin(), band.end());
+  bool written = true;
+  for (const std::string& name : variableNames) {
+    GDALMDArrayH array = GDALGroupCreateMDArray(root, name.c_str(), 3, dimensions, type, nullptr);
+    const GUInt64 start[3] = {0, 0, 0};
+    written = written && array != nullptr &&
+              GDALMDArrayWrite(array, start, sizes, nullptr, nullptr, type, values.data(), nullptr, 0) != 0;
+    if (array != nullptr) GDALMDArrayRelease(array);
+  }
+  GDALExtendedDataTypeRelease(type);
+  for (GDALDimensionH dimension : dimensions) GDALDimensionRelease(dimension);
+  GDALGroupRelease(root);
+  GDALClose(dataset);
+  return written;
+}
+
+// Every band's values as GDAL reads them from the file, in double precision; a band's NoData
+// value reads as NaN.
+inline std::vector<std::vector<double>> readBands(const std::string& path) {
+  startGdal();
+  std::vector<std::vector<double>> bands;
+  GDALDatasetH dataset = GDALOpenEx(path.c_str(), GDAL_OF_RASTER, nullptr, nullptr, nullptr);
+  if (dataset == nullptr) return bands;
+  const int columns = GDALGetRasterXSize(dataset);
+  const int rows = GDALGetRasterYSize(dataset);
+  for (int number = 1; number <= GDALGetRasterCount(dataset); ++number) {
+    std::vector<double> values(static_cast<size_t>(columns) * static_cast<size_t>(rows));
+    if (GDALRasterIO(GDALGetRasterBand(dataset, number), GF_Read, 0, 0, columns, rows, values.data(), columns, rows,
+                     GDT_Float64, 0, 0) != CE_None) {
+      values.clear();
+    }
+    int hasNoData = 0;
+    const double noData = GDALGetRasterNoDataValue(GDALGetRasterBand(dataset, number), &hasNoData);
+    for (double& value : values) {
+      if (hasNoData != 0 && value == noData) value = NAN;
+    }
+    bands.push_back(std::move(values));
+  }
+  GDALClose(dataset);
+  return bands;
+}
+
+}  // namespace velmor::testing
