@@ -11,6 +11,7 @@
 
 #include "core/memory.h"
 #include "input/parse_value.h"
+#include "input/screening.h"
 #include "input/table_scanner.h"
 #include "input/text_lines.h"
 
@@ -169,7 +170,7 @@ MaybeError screen(TableScanner& scanner, const std::string& path, InputLayout in
       if (!parsed.isNumber) countFinding(screening.notNumbersByColumn[column], line.fileLine, column, tokens[column]);
       if (caseIndex == 0) {
         screening.referenceValues[column] = value;
-      } else if (value != screening.referenceValues[column]) {
+      } else if (differsFromCase0(value, screening.referenceValues[column])) {
         screening.keepFlags[column] = 1;
         --constantSoFar;
       }
@@ -181,9 +182,7 @@ MaybeError screen(TableScanner& scanner, const std::string& path, InputLayout in
 
   screening.columnCount = static_cast<int32_t>(columnCount);
   screening.caseCount = static_cast<int32_t>(dataRows);
-  int32_t kept = 0;
-  for (const int32_t flag : screening.keepFlags) kept += flag;
-  screening.variableCount = kept;
+  screening.variableCount = keptColumnCount(screening.keepFlags);
   return std::nullopt;
 }
 
@@ -210,12 +209,7 @@ MaybeError load(LineReader& reader, const std::string& path, const RunSettings& 
   table.caseCount = screening.caseCount;
   table.variableCount = screening.variableCount;
 
-  // Position within a case's row for each column, or -1 for a dropped column.
-  std::vector<int32_t> matrixRow(screening.keepFlags.size(), -1);
-  int32_t nextRow = 0;
-  for (size_t column = 0; column < matrixRow.size(); ++column) {
-    if (screening.keepFlags[column] != 0) matrixRow[column] = nextRow++;
-  }
+  const std::vector<int32_t> matrixRow = keptColumnPositions(screening.keepFlags);
   if (variableCount == 0) {
     if (screening.outOfRange) return outOfRange(path, *screening.outOfRange);
     return std::nullopt;

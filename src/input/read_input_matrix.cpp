@@ -1,0 +1,59 @@
+#include "input/read_input_matrix.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "input/screening.h"
+
+namespace velmor {
+namespace {
+
+constexpr size_t countLimit = std::numeric_limits<int32_t>::max();
+
+Error notFinite(size_t caseIndex, size_t column, float value) {
+  const char* text = std::isnan(value) ? "nan" : value > 0 ? "inf" : "-inf";
+  return Error{"Value out of range in the array at case " + std::to_string(caseIndex) + ", column " +
+               std::to_string(column) + ": " + text};
+}
+
+}  // namespace
+
+MaybeError readInputMatrix(const ValueMatrix& matrix, const RunSettings& settings, InputTable& table) {
+  if (matrix.columnCount > countLimit) {
+    return Error{"Too many columns in the array: " + std::to_string(matrix.columnCount) + " (at most " +
+                 std::to_string(countLimit) + ")"};
+  }
+  if (matrix.caseCount > countLimit) {
+    return Error{"Too many cases in the array (at most " + std::to_string(countLimit) + ")"};
+  }
+  const size_t columnCount = matrix.columnCount;
+  // Case 0 is checked whole: a dropped column holds its value in every case.
+  for (size_t column = 0; column < columnCount && matrix.caseCount > 0; ++column) {
+    if (!std::isfinite(matrix.values[column])) return notFinite(0, column, matrix.values[column]);
+  }
+  const std::vector<int32_t> keepFlags = screenColumns(matrix.values, matrix.caseCount, columnCount, columnCount);
+  std::vector<size_t> keptColumns;  // in column order: the position in a row is the index here
+  for (size_t column = 0; column < columnCount; ++column) {
+    if (keepFlags[column] != 0) keptColumns.push_back(column);
+  }
+  const size_t variableCount = keptColumns.size();
+  shapeUnfilledCaseRows(table.rows, matrix.caseCount, variableCount, settings.order.isWeighted());
+  table.caseCount = static_cast<int32_t>(matrix.caseCount);
+  table.variableCount = static_cast<int32_t>(variableCount);
+  for (size_t caseIndex = 0; caseIndex < matrix.caseCount; ++caseIndex) {
+    const float* values = matrix.values + caseIndex * columnCount;
+    float* row = table.rows.row(caseIndex);
+    for (size_t position = 0; position < variableCount; ++position) {
+      const float value = values[keptColumns[position]];
+      if (!std::isfinite(value)) return notFinite(caseIndex, keptColumns[position], value);
+      row[position] = value;
+    }
+    std::fill(row + variableCount, row + table.rows.stride, 0.0f);
+  }
+  return std::nullopt;
+}
+
+}  // namespace velmor
