@@ -104,10 +104,13 @@ int32_t rankBySorting(CaseVectors& cases, const ComparedRows& compared, const Ra
     levels[low].members.push_back(order[index]);
     levels[low].samples.insert(levels[low].samples.end(), caseSample, caseSample + sampleCount);
     cases.caseRank[c] = static_cast<int32_t>(low + 1);
-    if (!settings.quiet && (index + 1) % progressStep == 0 && index + 1 < count) {
-      printSortProgressLine(out, static_cast<int32_t>(levels.size()),
-                            static_cast<double>(index + 1) * 100.0 / static_cast<double>(count));
-      out.flush();  // a hundred lines at most
+    if ((index + 1) % progressStep == 0 && index + 1 < count) {
+      if (!settings.quiet) {
+        printSortProgressLine(out, static_cast<int32_t>(levels.size()),
+                              static_cast<double>(index + 1) * 100.0 / static_cast<double>(count));
+        out.flush();  // a hundred lines at most
+      }
+      if (settings.keepGoing && !settings.keepGoing()) break;
     }
   }
 

@@ -15,7 +15,7 @@ namespace velmor {
 // level holding none of its dominators, found by binary search over the levels. Gives the same
 // levels, rank values and flags as the windowed run in a strict direction. Prints its progress
 // line (not when settings.quiet) and final line to out and returns the last level. Reads only
-// noRescale and quiet of the settings.
+// noRescale, quiet and keepGoing of the settings.
 int32_t rankBySorting(CaseVectors& cases, const ComparedRows& compared, const RankingSettings& settings,
                       std::ostream& out);
 
