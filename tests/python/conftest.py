@@ -82,7 +82,9 @@ def write_link_file(case_count, path):
 
 def run_program(program, arguments, folder):
     """Runs the program in folder; gives its ranked list as levels and rank value texts."""
-    completed = subprocess.run([program, *arguments], cwd=folder, capture_output=True, text=True)
+    completed = subprocess.run([program, *arguments], cwd=folder, capture_output=True)
+    # Decoded here rather than as text, which would turn the progress display's "\r" into line ends.
+    completed.stdout, completed.stderr = completed.stdout.decode(), completed.stderr.decode()
     assert completed.returncode == 0, completed.stdout + completed.stderr
     ranked = [line.split("\t") for line in (pathlib.Path(folder) / "run_ranked.txt").read_text().splitlines()[1:]]
     levels = np.array([int(fields[1]) for fields in ranked], dtype=np.int32)
