@@ -1,6 +1,6 @@
 // The Python module velmor: the program's ranking of a table, for a numpy array of cases x
 // percentiles. The options, the screening, the preparation and the engines are the program's own
-// (rankMatrix); this file only turns Python values into them and the results into numpy arrays.
+// (rankArray); this file only turns Python values into them and the results into numpy arrays.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/rank_matrix.h"
+#include "app/rank_array.h"
 
 namespace py = pybind11;
 
@@ -91,8 +91,8 @@ Ranking rank(const ValuesArray& values, int64_t order, int64_t direction, int64_
     throw py::value_error("values must be a 2-D array of cases x percentiles, not " + std::to_string(values.ndim()) +
                           "-D");
   }
-  const ValueMatrix matrix{values.data(), static_cast<size_t>(values.shape(0)), static_cast<size_t>(values.shape(1))};
-  const MatrixOptions options{.order = order,
+  const ArrayTable array{values.data(), static_cast<size_t>(values.shape(0)), static_cast<size_t>(values.shape(1))};
+  const ArrayOptions options{.order = order,
                               .direction = direction,
                               .window = window,
                               .transform = transform,
@@ -109,11 +109,11 @@ Ranking rank(const ValuesArray& values, int64_t order, int64_t direction, int64_
   };
   PythonStdout stdoutBuffer;
   std::ostream progressStream(&stdoutBuffer);
-  MatrixRanking result;
+  ArrayRanking result;
   MaybeError error;
   {
     py::gil_scoped_release released;
-    error = rankMatrix(matrix, options, keepGoing, progress ? &progressStream : nullptr, result);
+    error = rankArray(array, options, keepGoing, progress ? &progressStream : nullptr, result);
   }
   if (interrupted) throw py::error_already_set();
   if (error) throw py::value_error(error->message);

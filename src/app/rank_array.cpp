@@ -1,4 +1,4 @@
-#include "app/rank_matrix.h"
+#include "app/rank_array.h"
 
 #include "app/command_line.h"
 #include "app/run_paths.h"
@@ -12,7 +12,7 @@ namespace velmor {
 namespace {
 
 // The options as the command line would give them, so that one parser checks both.
-std::vector<std::string> optionArguments(const MatrixOptions& options) {
+std::vector<std::string> optionArguments(const ArrayOptions& options) {
   std::vector<std::string> arguments = {
       "--order",     std::to_string(options.order),     "--direction", std::to_string(options.direction),
       "--window",    std::to_string(options.window),    "--transform", std::to_string(options.transform),
@@ -23,15 +23,15 @@ std::vector<std::string> optionArguments(const MatrixOptions& options) {
 
 }  // namespace
 
-MaybeError rankMatrix(const ValueMatrix& matrix, const MatrixOptions& options, const std::function<bool()>& keepGoing,
-                      std::ostream* progress, MatrixRanking& result) {
+MaybeError rankArray(const ArrayTable& array, const ArrayOptions& options, const std::function<bool()>& keepGoing,
+                      std::ostream* progress, ArrayRanking& result) {
   CommandLine commandLine;
   if (MaybeError error = parseCommandLine(optionArguments(options), commandLine)) return error;
   if (MaybeError error = checkOptionCombinations(commandLine)) return error;
   const RunSettings& settings = commandLine.settings;
 
   InputTable table;
-  if (MaybeError error = readInputMatrix(matrix, settings, table)) return error;
+  if (MaybeError error = readInputArray(array, settings, table)) return error;
   restartRandomSequence();  // the noise of every ranking is the noise of a run of the program
   prepareRows(table.rows, settings.order, settings.transform);
   orientRows(table.rows, settings.direction);

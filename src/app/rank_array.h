@@ -8,13 +8,13 @@
 
 #include "core/error.h"
 #include "core/run_data.h"
-#include "input/read_input_matrix.h"
+#include "input/read_input_array.h"
 #include "rank/progress.h"
 
 namespace velmor {
 
-// What a ranking of a matrix asks for, named and ranged as the program's options are.
-struct MatrixOptions {
+// What a ranking of an array asks for, named and ranged as the program's options are.
+struct ArrayOptions {
   int64_t order = 2;               // --order
   int64_t direction = 0;           // --direction
   int64_t window = 0;              // --window
@@ -24,8 +24,8 @@ struct MatrixOptions {
   bool rescale = true;             // false: --no-rescale
 };
 
-// The results of a ranking of a matrix.
-struct MatrixRanking {
+// The results of a ranking of a array.
+struct ArrayRanking {
   CaseVectors cases;
   int32_t lastLevel = 0;
   int64_t unseparated = 0;           // cases no sweep placed, given the last level
@@ -33,11 +33,11 @@ struct MatrixRanking {
   std::vector<std::string> warnings; // as the program gives them
 };
 
-// The program's run on a matrix in place of a table: the options are checked as the command line's
+// The program's run on an array in place of a table: the options are checked as the command line's
 // are (the same messages), then the same input screening, preparation and ranking. Prints the
 // ranking's progress display to progress, or nothing when it is null. keepGoing, when set, is
 // asked between sweeps and stops the ranking when it gives false; the results are then unfinished.
-MaybeError rankMatrix(const ValueMatrix& matrix, const MatrixOptions& options, const std::function<bool()>& keepGoing,
-                      std::ostream* progress, MatrixRanking& result);
+MaybeError rankArray(const ArrayTable& array, const ArrayOptions& options, const std::function<bool()>& keepGoing,
+                      std::ostream* progress, ArrayRanking& result);
 
 }  // namespace velmor

@@ -1,4 +1,4 @@
-#include "input/read_input_matrix.h"
+#include "input/read_input_array.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,30 +21,30 @@ Error notFinite(size_t caseIndex, size_t column, float value) {
 
 }  // namespace
 
-MaybeError readInputMatrix(const ValueMatrix& matrix, const RunSettings& settings, InputTable& table) {
-  if (matrix.columnCount > countLimit) {
-    return Error{"Too many columns in the array: " + std::to_string(matrix.columnCount) + " (at most " +
+MaybeError readInputArray(const ArrayTable& array, const RunSettings& settings, InputTable& table) {
+  if (array.columnCount > countLimit) {
+    return Error{"Too many columns in the array: " + std::to_string(array.columnCount) + " (at most " +
                  std::to_string(countLimit) + ")"};
   }
-  if (matrix.caseCount > countLimit) {
+  if (array.caseCount > countLimit) {
     return Error{"Too many cases in the array (at most " + std::to_string(countLimit) + ")"};
   }
-  const size_t columnCount = matrix.columnCount;
+  const size_t columnCount = array.columnCount;
   // Case 0 is checked whole: a dropped column holds its value in every case.
-  for (size_t column = 0; column < columnCount && matrix.caseCount > 0; ++column) {
-    if (!std::isfinite(matrix.values[column])) return notFinite(0, column, matrix.values[column]);
+  for (size_t column = 0; column < columnCount && array.caseCount > 0; ++column) {
+    if (!std::isfinite(array.values[column])) return notFinite(0, column, array.values[column]);
   }
-  const std::vector<int32_t> keepFlags = screenColumns(matrix.values, matrix.caseCount, columnCount, columnCount);
+  const std::vector<int32_t> keepFlags = screenColumns(array.values, array.caseCount, columnCount, columnCount);
   std::vector<size_t> keptColumns;  // in column order: the position in a row is the index here
   for (size_t column = 0; column < columnCount; ++column) {
     if (keepFlags[column] != 0) keptColumns.push_back(column);
   }
   const size_t variableCount = keptColumns.size();
-  shapeUnfilledCaseRows(table.rows, matrix.caseCount, variableCount, settings.order.isWeighted());
-  table.caseCount = static_cast<int32_t>(matrix.caseCount);
+  shapeUnfilledCaseRows(table.rows, array.caseCount, variableCount, settings.order.isWeighted());
+  table.caseCount = static_cast<int32_t>(array.caseCount);
   table.variableCount = static_cast<int32_t>(variableCount);
-  for (size_t caseIndex = 0; caseIndex < matrix.caseCount; ++caseIndex) {
-    const float* values = matrix.values + caseIndex * columnCount;
+  for (size_t caseIndex = 0; caseIndex < array.caseCount; ++caseIndex) {
+    const float* values = array.values + caseIndex * columnCount;
     float* row = table.rows.row(caseIndex);
     for (size_t position = 0; position < variableCount; ++position) {
       const float value = values[keptColumns[position]];

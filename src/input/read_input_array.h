@@ -10,17 +10,17 @@ namespace velmor {
 
 // Values already in memory, as an array holds a table: caseCount rows of columnCount values, row
 // after row, with no gap.
-struct ValueMatrix {
+struct ArrayTable {
   const float* values = nullptr;
   size_t caseCount = 0;
   size_t columnCount = 0;
 };
 
-// The input phase for a matrix: screens the columns as a table's are (screenColumns), shapes the
+// The input phase for an array: screens the columns as a table's are (screenColumns), shapes the
 // rows once and stores the values of the kept columns, with room for the weighted values for
 // order 4. Every value must be finite: the first that is not, row by row, is the error, as a
-// value out of range ends the reading of a table. Reads the matrix in place and copies nothing but
+// value out of range ends the reading of a table. Reads the array in place and copies nothing but
 // the kept values into the rows; leaves the variable names empty.
-MaybeError readInputMatrix(const ValueMatrix& matrix, const RunSettings& settings, InputTable& table);
+MaybeError readInputArray(const ArrayTable& array, const RunSettings& settings, InputTable& table);
 
 }  // namespace velmor
