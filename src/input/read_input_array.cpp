@@ -1,6 +1,8 @@
 #include "input/read_input_array.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstddef>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -43,15 +45,31 @@ MaybeError readInputArray(const ArrayTable& array, const RunSettings& settings, 
   shapeUnfilledCaseRows(table.rows, array.caseCount, variableCount, settings.order.isWeighted());
   table.caseCount = static_cast<int32_t>(array.caseCount);
   table.variableCount = static_cast<int32_t>(variableCount);
-  for (size_t caseIndex = 0; caseIndex < array.caseCount; ++caseIndex) {
+  // Each worker writes whole rows, padding included, as the table's loading does; the first case
+  // holding a value that is not finite is looked at again below.
+  const auto caseCount = static_cast<std::ptrdiff_t>(array.caseCount);
+  std::atomic<size_t> firstCaseNotFinite{array.caseCount};
+#pragma omp parallel for schedule(static)
+  for (std::ptrdiff_t index = 0; index < caseCount; ++index) {
+    const auto caseIndex = static_cast<size_t>(index);
     const float* values = array.values + caseIndex * columnCount;
     float* row = table.rows.row(caseIndex);
+    bool finite = true;
     for (size_t position = 0; position < variableCount; ++position) {
       const float value = values[keptColumns[position]];
-      if (!std::isfinite(value)) return notFinite(caseIndex, keptColumns[position], value);
+      finite &= std::isfinite(value);
       row[position] = value;
     }
     std::fill(row + variableCount, row + table.rows.stride, 0.0f);
+    if (!finite) {
+      size_t first = firstCaseNotFinite.load();
+      while (caseIndex < first && !firstCaseNotFinite.compare_exchange_weak(first, caseIndex)) continue;
+    }
+  }
+  const size_t caseIndex = firstCaseNotFinite.load();
+  for (size_t position = 0; caseIndex < array.caseCount && position < variableCount; ++position) {
+    const float value = array.values[caseIndex * columnCount + keptColumns[position]];
+    if (!std::isfinite(value)) return notFinite(caseIndex, keptColumns[position], value);
   }
   return std::nullopt;
 }
