@@ -150,12 +150,22 @@ TEST(Ranking, KeepGoingStopsTheSortingEngine) {
   settings.direction.number = 2;
   settings.quiet = true;
   const CaseRows rows = preparedRows(table, settings.order, settings.direction);
-  int asked = 0;
-  settings.keepGoing = [&asked] { return ++asked < 5; };
-  CaseVectors stopped = makeCaseVectors(1000);
-  std::ostringstream console;
-  EXPECT_EQ(rankCases(stopped, rows, settings, console), 50);  // 5 hundredths of the chain placed
-  EXPECT_EQ(asked, 5);
+  // One worker places case after case; more place them in batches and are asked once a batch
+  // has joined its levels.
+  for (const unsigned threads : {1u, 2u}) {
+    SCOPED_TRACE(std::to_string(threads) + " workers");
+    settings.threadCount = threads;
+    int asked = 0;
+    settings.keepGoing = [&asked] { return ++asked < 5; };
+    CaseVectors stopped = makeCaseVectors(1000);
+    std::ostringstream console;
+    const int32_t lastLevel = rankCases(stopped, rows, settings, console);
+    if (threads == 1) {
+      EXPECT_EQ(lastLevel, 50);  // 5 hundredths of the chain placed
+    }
+    EXPECT_LT(lastLevel, 1000);
+    EXPECT_EQ(asked, 5);
+  }
 }
 
 }  // namespace
