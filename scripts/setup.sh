@@ -7,8 +7,10 @@ set -euo pipefail
 # Building and running velmor (GDAL writes the GeoTIFF, libgd gives the legend its font;
 # nlohmann-json and OpenSSL write the run report).
 run_packages=(cmake g++ make pkg-config libpng-dev libgdal-dev libgd-dev nlohmann-json3-dev libssl-dev)
-# The tests (GoogleTest, GDAL's tools), the benchmarks and the fuzz targets (clang, libFuzzer).
-test_packages=(libgtest-dev libgmock-dev libbenchmark-dev gdal-bin clang libclang-rt-14-dev llvm)
+# The tests (GoogleTest, GDAL's tools), the benchmarks, the fuzz targets (clang, libFuzzer) and the
+# Python module with its tests (pybind11, Debian's python3 with numpy and pytest).
+test_packages=(libgtest-dev libgmock-dev libbenchmark-dev gdal-bin clang libclang-rt-14-dev llvm
+               pybind11-dev python3-dev python3-numpy python3-pytest)
 
 profile=${1:-test}
 case "$profile" in

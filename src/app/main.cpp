@@ -19,6 +19,7 @@
 #include "output/rank_map_settings.h"
 #include "output/ranked_list.h"
 #include "prepare/prepare_rows.h"
+#include "rank/final_ranks.h"
 #include "rank/ranking.h"
 
 namespace {
@@ -86,12 +87,7 @@ void printWarnings(const std::vector<std::string>& warnings, size_t first) {
 
 void warnAboutUnplacedCases(int64_t unplaced, int32_t lastLevel, const RunSettings& settings,
                             std::vector<std::string>& warnings) {
-  if (unplaced == 0) return;
-  warnings.push_back("Warning: " + std::to_string(unplaced) +
-                     " cases could not be separated and all got the last level " + std::to_string(lastLevel) +
-                     " (under weak dominance identical cases dominate each other; --direction " +
-                     std::to_string(settings.direction.strictCounterpart().number) +
-                     " ranks them by strict dominance)");
+  if (unplaced != 0) warnings.push_back(unplacedCasesWarning(unplaced, lastLevel, settings.direction));
 }
 
 int run(const std::string& program, const std::vector<std::string>& arguments) {

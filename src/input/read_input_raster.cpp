@@ -13,6 +13,7 @@
 #include "core/memory.h"
 #include "core/thread_pool.h"
 #include "input/raster_stack.h"
+#include "input/screening.h"
 
 namespace velmor {
 namespace {
@@ -169,7 +170,7 @@ std::vector<int32_t> findVaryingBands(const CaseRows& rows, size_t bandCount, co
       if (isCase[pixel] == 0) continue;
       const float* row = rows.row(pixel);
       for (size_t band = 0; band < bandCount; ++band) {
-        if (shareVaries[band] == 0 && row[band] != reference[band]) {
+        if (shareVaries[band] == 0 && differsFromCase0(row[band], reference[band])) {
           shareVaries[band] = 1;
           --constant;
         }

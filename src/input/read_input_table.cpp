@@ -9,6 +9,7 @@
 #include "core/memory.h"
 #include "core/thread_pool.h"
 #include "input/parse_value.h"
+#include "input/screening.h"
 #include "input/table_scanner.h"
 #include "input/text_lines.h"
 
@@ -157,7 +158,7 @@ void screenValue(std::string_view token, size_t column, const std::vector<float>
   const ParsedValue parsed = parseToken(token);
   if (std::isinf(parsed.value) && !found.outOfRange) found.outOfRange = OutOfRangeValue{fileLine, column, std::string(token)};
   if (!parsed.isNumber) countFinding(found.notNumbersByColumn[column], fileLine, column, token);
-  if (parsed.value != referenceValues[column]) {
+  if (differsFromCase0(parsed.value, referenceValues[column])) {
     verdicts.varies[column] = 1;
     --verdicts.constantLeft;
   }
@@ -339,9 +340,7 @@ MaybeError screen(LineReader& reader, char separator, const std::string& path, I
 
   screening.columnCount = static_cast<int32_t>(columnCount);
   screening.caseCount = static_cast<int32_t>(dataRows);
-  int32_t kept = 0;
-  for (const int32_t flag : screening.keepFlags) kept += flag;
-  screening.variableCount = kept;
+  screening.variableCount = keptColumnCount(screening.keepFlags);
   return std::nullopt;
 }
 
@@ -368,12 +367,7 @@ MaybeError load(LineReader& reader, const std::string& path, const RunSettings& 
   table.caseCount = screening.caseCount;
   table.variableCount = screening.variableCount;
 
-  // Position within a case's row for each column, or -1 for a dropped column.
-  std::vector<int32_t> matrixRow(screening.keepFlags.size(), -1);
-  int32_t nextRow = 0;
-  for (size_t column = 0; column < matrixRow.size(); ++column) {
-    if (screening.keepFlags[column] != 0) matrixRow[column] = nextRow++;
-  }
+  const std::vector<int32_t> matrixRow = keptColumnPositions(screening.keepFlags);
   if (variableCount == 0) {
     if (screening.outOfRange) return outOfRange(path, *screening.outOfRange);
     return std::nullopt;

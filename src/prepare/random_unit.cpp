@@ -3,6 +3,12 @@
 #include <random>
 
 namespace velmor {
+namespace {
+
+// The minimal standard generator, x(k+1) = 48271 x(k) mod (2^31 - 1) from x(0) = 1.
+thread_local std::minstd_rand generator;
+
+}  // namespace
 
 double roundTo(double x, int16_t digits) {
   if (digits <= 0) digits = 1;
@@ -17,11 +23,11 @@ double roundTo(double x, int16_t digits) {
 }
 
 double randomUnit() {
-  // The minimal standard generator, x(k+1) = 48271 x(k) mod (2^31 - 1) from x(0) = 1.
-  static std::minstd_rand generator;
   const auto value = static_cast<uint32_t>(generator());
   const double unit = static_cast<double>(value % 32767u + 1u) / 32767.0;
   return roundTo(unit, 9);
 }
+
+void restartRandomSequence() { generator = std::minstd_rand{}; }
 
 }  // namespace velmor

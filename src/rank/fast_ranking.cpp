@@ -210,6 +210,7 @@ int32_t rankFast(CaseVectors& cases, const ComparedRows& compared, const Ranking
       cases.caseFlag[static_cast<size_t>(c)] = 0;
     }
     assignedInSweep = static_cast<int32_t>(placed.size());
+    if (settings.sweepDone) settings.sweepDone(level, {counts.survived1, counts.survived2, counts.survived3, assignedInSweep});
 
     if (count == remaining) printProgressHeader(out);
     remaining -= static_cast<uint32_t>(assignedInSweep);
@@ -222,6 +223,7 @@ int32_t rankFast(CaseVectors& cases, const ComparedRows& compared, const Ranking
     }
     assignedInSweep = 0;
     removeFromPool(poolWindows, placed);
+    if (settings.keepGoing && !settings.keepGoing()) break;
   }
 
   assignFinalRanks(cases, level, settings.noRescale);

@@ -14,9 +14,9 @@ namespace velmor {
 // window dominates; the survivors go through two more levels of windows (the window shrinks to
 // the first level's survivor count when that is smaller) and a final comparison among
 // themselves, and the cases that survive it get the sweep's level. The sweeps end when every
-// case has a level or a sweep places none; then the cases left get the last level, the rank
-// values are assigned, and the progress line shows each sweep's survivor counts. Returns the
-// last level.
+// case has a level or a sweep places none (or settings.keepGoing says stop); then the cases left
+// get the last level, the rank values are assigned, and the progress line shows each sweep's
+// survivor counts, which settings.sweepDone is told too. Returns the last level.
 // Computed on the compared rows by lists of case numbers: each case remembers the last cases
 // found to dominate it, sums rule out dominators cheaply, and a level's windows are split over
 // the worker threads in contiguous parts; none of this changes a result, the progress line

@@ -24,4 +24,11 @@ void assignFinalRanks(CaseVectors& cases, int32_t lastLevel, bool noRescale) {
   }
 }
 
+std::string unplacedCasesWarning(int64_t unplaced, int32_t lastLevel, Direction direction) {
+  return "Warning: " + std::to_string(unplaced) + " cases could not be separated and all got the last level " +
+         std::to_string(lastLevel) +
+         " (under weak dominance identical cases dominate each other; --direction " +
+         std::to_string(direction.strictCounterpart().number) + " ranks them by strict dominance)";
+}
+
 }  // namespace velmor

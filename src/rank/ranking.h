@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <ostream>
 
 #include "core/run_data.h"
 #include "core/run_settings.h"
+#include "rank/progress.h"
 
 namespace velmor {
 
@@ -20,6 +22,12 @@ struct RankingSettings {
   bool noRescale = false;
   unsigned threadCount = 0;    // 0: one per core
   bool quiet = false;          // no rewritten progress line; the header and the closing line stay
+  // Asked between sweeps (by the sorting engine at every hundredth of the cases), on the calling
+  // thread: false stops the ranking there and leaves the case vectors unfinished. Empty: never stops.
+  std::function<bool()> keepGoing{};
+  // Told the level and the counts of every sweep of the windowed run as it ends, a last one that
+  // places no case included. Empty: nobody listens.
+  std::function<void(int32_t level, const SweepCounts& counts)> sweepDone{};
 };
 
 // The ranking settings of a run: its settings, the window size derived for caseCount, and the
@@ -33,6 +41,7 @@ int rankingThreadCount(const RankingSettings& settings);
 // Ranks the cases of rows, prepared and oriented (orientRows), with the chosen engine: fills the
 // case vectors (sized to the case count), prints the progress display to out (without the
 // progress lines when quiet) and returns the last level. The sorting engine needs a strict direction.
+// A ranking that settings.keepGoing stopped returns the levels found so far.
 int32_t rankCases(CaseVectors& cases, const CaseRows& rows, const RankingSettings& settings, std::ostream& out);
 
 }  // namespace velmor

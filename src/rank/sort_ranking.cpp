@@ -161,6 +161,7 @@ int32_t rankBySorting(CaseVectors& cases, const ComparedRows& compared, const Ra
     const size_t batchCount = std::min(batchLimit, count - batchStart);
     const int32_t* batchCases = &order[batchStart];
     ++batchNumber;
+    bool askToGoOn = false;  // at every hundredth of the cases, once the batch has joined its levels
     const auto search = [&](size_t, size_t begin, size_t end) {
       for (size_t i = begin; i < end; ++i) {
         const float* row = rows.row(static_cast<size_t>(batchCases[i]));
@@ -192,10 +193,13 @@ int32_t rankBySorting(CaseVectors& cases, const ComparedRows& compared, const Ra
       members = {batchNumber, i};
       batch.level[i] = level;
       const size_t index = batchStart + i;
-      if (!settings.quiet && (index + 1) % progressStep == 0 && index + 1 < count) {
-        printSortProgressLine(out, static_cast<int32_t>(levels.size()),
-                              static_cast<double>(index + 1) * 100.0 / static_cast<double>(count));
-        out.flush();  // a hundred lines at most
+      if ((index + 1) % progressStep == 0 && index + 1 < count) {
+        askToGoOn = true;
+        if (!settings.quiet) {
+          printSortProgressLine(out, static_cast<int32_t>(levels.size()),
+                                static_cast<double>(index + 1) * 100.0 / static_cast<double>(count));
+          out.flush();  // a hundred lines at most
+        }
       }
     }
 
@@ -211,6 +215,7 @@ int32_t rankBySorting(CaseVectors& cases, const ComparedRows& compared, const Ra
       }
     };
     workers.run(shareCount, join);
+    if (askToGoOn && settings.keepGoing && !settings.keepGoing()) break;
   }
 
   const auto lastLevel = static_cast<int32_t>(levels.size());

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <thread>
 
 namespace velmor {
 namespace {
@@ -75,6 +76,18 @@ TEST(RandomUnit, RandomUnitFollowsTheMinimalStandardSequence) {
   }
   EXPECT_TRUE(sawOne) << "no draw gave exactly 1";
   EXPECT_EQ(smallest, 0.000030519);  // 1 / 32767: never 0
+}
+
+// Another thread starts from the first value; a restart takes the calling thread back to it.
+TEST(RandomUnit, EveryThreadHasItsSequenceAndARestartBeginsItAgain) {
+  randomUnit();
+  randomUnit();
+  double otherThreadFirst = 0.0;
+  std::thread([&otherThreadFirst] { otherThreadFirst = randomUnit(); }).join();
+  EXPECT_EQ(otherThreadFirst, 0.473189489);
+  restartRandomSequence();
+  EXPECT_EQ(randomUnit(), 0.473189489);
+  EXPECT_EQ(randomUnit(), 0.85668508);
 }
 
 }  // namespace

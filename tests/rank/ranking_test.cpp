@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/random_tables.h"
 
@@ -99,6 +101,71 @@ TEST(Ranking, QuietRunKeepsTheHeaderAndClosingLine) {
   std::ostringstream sortedConsole;
   EXPECT_EQ(rankCases(sorted, rows, settings, sortedConsole), 3);
   EXPECT_EQ(sortedConsole.str(), "\r Rank 3 - 100% done    \n");
+}
+
+// A chain: case c dominates every later case, so each sweep places one case.
+RandomTable chainTable(int32_t caseCount) {
+  ValueMatrix values(3, std::vector<float>(static_cast<size_t>(caseCount)));
+  for (size_t m = 0; m < values.size(); ++m) {
+    for (int32_t c = 0; c < caseCount; ++c) values[m][static_cast<size_t>(c)] = static_cast<float>(caseCount - c + m);
+  }
+  return RandomTable{values, caseCount};
+}
+
+// The windowed run tells every sweep's counts, the same as its progress lines show, and stops
+// when asked; what it placed until then keeps its levels.
+TEST(Ranking, SweepDoneHearsEverySweepAndKeepGoingStopsBetweenThem) {
+  const RandomTable table = chainTable(500);
+  RankingSettings settings;
+  settings.direction.number = 2;
+  settings.windowSize = 40;
+  const CaseRows rows = preparedRows(table, settings.order, settings.direction);
+  std::vector<SweepCounts> sweeps;
+  settings.sweepDone = [&sweeps](int32_t level, const SweepCounts& counts) {
+    EXPECT_EQ(level, static_cast<int32_t>(sweeps.size()) + 1);
+    sweeps.push_back(counts);
+  };
+  CaseVectors whole = makeCaseVectors(500);
+  std::ostringstream console;
+  ASSERT_EQ(rankCases(whole, rows, settings, console), 500);
+  ASSERT_EQ(sweeps.size(), 500u);
+  EXPECT_EQ(sweeps[0].survived1, 13u);  // one survivor per window of 40
+  EXPECT_EQ(sweeps[0].placed, 1);
+  EXPECT_NE(console.str().find(" N(points):\t13\t1\t1\t1  "), std::string::npos);
+
+  int asked = 0;
+  settings.keepGoing = [&asked] { return ++asked < 3; };
+  settings.sweepDone = {};
+  CaseVectors stopped = makeCaseVectors(500);
+  EXPECT_EQ(rankCases(stopped, rows, settings, console), 3);
+  EXPECT_EQ(asked, 3);
+  for (size_t c = 0; c < 500; ++c) ASSERT_EQ(stopped.caseRank[c], std::min(whole.caseRank[c], 3)) << "case " << c;
+}
+
+// The sorting engine is asked at every hundredth of the cases.
+TEST(Ranking, KeepGoingStopsTheSortingEngine) {
+  const RandomTable table = chainTable(1000);
+  RankingSettings settings;
+  settings.engine = RankingEngine::sort;
+  settings.direction.number = 2;
+  settings.quiet = true;
+  const CaseRows rows = preparedRows(table, settings.order, settings.direction);
+  // One worker places case after case; more place them in batches and are asked once a batch
+  // has joined its levels.
+  for (const unsigned threads : {1u, 2u}) {
+    SCOPED_TRACE(std::to_string(threads) + " workers");
+    settings.threadCount = threads;
+    int asked = 0;
+    settings.keepGoing = [&asked] { return ++asked < 5; };
+    CaseVectors stopped = makeCaseVectors(1000);
+    std::ostringstream console;
+    const int32_t lastLevel = rankCases(stopped, rows, settings, console);
+    if (threads == 1) {
+      EXPECT_EQ(lastLevel, 50);  // 5 hundredths of the chain placed
+    }
+    EXPECT_LT(lastLevel, 1000);
+    EXPECT_EQ(asked, 5);
+  }
 }
 
 }  // namespace
