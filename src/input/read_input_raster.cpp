@@ -179,13 +179,17 @@ MaybeError readPixels(const std::string& path, const RasterStack& stack, CaseRow
   const BlockCacheLimit cacheLimit(
       static_cast<GIntBig>(2 * static_cast<size_t>(workers) * chunkBlockBytes + 4 * chunkBytes));
   std::atomic<bool> failed{false};
-#pragma omp parallel num_threads(workers)
-  {
+  std::atomic<size_t> nextChunk{0};
+  // One part per worker: it opens a dataset of its own (GDAL's datasets are not to be shared
+  // between threads) and takes chunk after chunk until none is left.
+  const auto readChunks = [&](int /*part*/) {
     RasterDataset dataset;
-    if (!openRaster(path, dataset)) failed = true;
-#pragma omp for schedule(dynamic)
-    for (size_t index = 0; index < chunks.size(); ++index) {
-      if (failed.load(std::memory_order_relaxed)) continue;
+    if (!openRaster(path, dataset)) {
+      failed = true;
+      return;
+    }
+    for (size_t index = nextChunk++; index < chunks.size() && !failed.load(std::memory_order_relaxed);
+         index = nextChunk++) {
       const Chunk& chunk = chunks[index];
       float* first = rows.row(static_cast<size_t>(chunk.firstRow) * columns + static_cast<size_t>(chunk.firstColumn));
       if (GDALDatasetRasterIOEx(dataset.handle, GF_Read, chunk.firstColumn, chunk.firstRow, chunk.columns, chunk.rows,
@@ -193,11 +197,13 @@ MaybeError readPixels(const std::string& path, const RasterStack& stack, CaseRow
                                 pixelSpace * static_cast<GSpacing>(columns), static_cast<GSpacing>(sizeof(float)),
                                 nullptr) != CE_None) {
         failed = true;
-        continue;
+        return;
       }
       found[index] = findCases(noData, chunk, columns, rows, isCase);
     }
-  }
+  };
+#pragma omp parallel for num_threads(workers) schedule(static, 1)
+  for (int part = 0; part < workers; ++part) readChunks(part);
   if (failed) return Error{"Unable to read the input raster " + path};
   return std::nullopt;
 }
