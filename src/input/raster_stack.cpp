@@ -2,6 +2,7 @@
 
 #include <cpl_string.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -56,10 +57,11 @@ MaybeError openRasterStack(const std::string& path, RasterStack& stack) {
     return Error{"Too many pixels in the input raster " + path + ": " + std::to_string(pixels) + " (at most " +
                  std::to_string(std::numeric_limits<int32_t>::max()) + ")"};
   }
-  int blockColumns = 0;
-  GDALGetBlockSize(GDALGetRasterBand(dataset.handle, 1), &blockColumns, &stack.blockRows);
-  if (stack.blockRows < 1) stack.blockRows = 1;
+  GDALGetBlockSize(GDALGetRasterBand(dataset.handle, 1), &stack.blockColumns, &stack.blockRows);
+  stack.blockColumns = std::clamp(stack.blockColumns, 1, stack.grid.columns);
+  stack.blockRows = std::clamp(stack.blockRows, 1, stack.grid.rows);
   stack.bands.clear();
+  stack.pixelBytes = 0;
   for (int number = 1; number <= bandCount; ++number) {
     GDALRasterBandH band = GDALGetRasterBand(dataset.handle, number);
     const int columns = GDALGetRasterBandXSize(band);
@@ -73,6 +75,7 @@ MaybeError openRasterStack(const std::string& path, RasterStack& stack) {
       return Error{"Band " + std::to_string(number) + " of the input raster " + path + " holds " +
                    GDALGetDataTypeName(type) + " values, which single precision cannot hold"};
     }
+    stack.pixelBytes += static_cast<size_t>(GDALGetDataTypeSizeBytes(type));
     const char* description = GDALGetDescription(band);
     const bool named = description != nullptr && description[0] != '\0';
     stack.bands.push_back(RasterBand{named ? description : "band" + std::to_string(number), noDataOf(band)});

@@ -37,7 +37,9 @@ struct RasterBand {
 struct RasterStack {
   TemplateRaster grid;            // shape, geotransform and coordinate system
   std::vector<RasterBand> bands;
-  int blockRows = 1;              // the rows of one block of the first band: reads go by whole blocks
+  int blockColumns = 1;           // the shape of one block of the first band: reads go by whole blocks
+  int blockRows = 1;
+  size_t pixelBytes = 0;          // the bytes of one pixel of every band as the raster holds them
 
   size_t pixelCount() const { return static_cast<size_t>(grid.columns) * static_cast<size_t>(grid.rows); }
 };

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <exception>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/memory.h"
@@ -83,73 +84,115 @@ NoDataValues noDataValues(const RasterStack& stack) {
   return noData;
 }
 
-// What one chunk of pixels holds: its cases and the first value out of range.
+// A window of whole blocks: the unit of reading that the workers share.
+struct Chunk {
+  int firstColumn = 0;
+  int firstRow = 0;
+  int columns = 0;
+  int rows = 0;
+};
+
+// The raster's windows, in row-major order: whole rows of blocks where one row of blocks is small
+// (a stripped raster), else runs of blocks within a row of blocks (a tiled one), each about
+// chunkBytes of values, and never less than one block.
+std::vector<Chunk> chunksOf(const RasterStack& stack) {
+  const size_t pixelBytes = stack.bands.size() * sizeof(float);
+  const size_t blockBytes = static_cast<size_t>(stack.blockColumns) * static_cast<size_t>(stack.blockRows) * pixelBytes;
+  const auto blocksAcross = static_cast<size_t>((stack.grid.columns + stack.blockColumns - 1) / stack.blockColumns);
+  const size_t blocksPerChunk = std::max<size_t>(1, chunkBytes / blockBytes);
+  int chunkColumns = stack.grid.columns;
+  int chunkRows = stack.blockRows;
+  if (blocksPerChunk >= blocksAcross) {
+    const size_t blockRowsPerChunk = blocksPerChunk / blocksAcross;
+    chunkRows = static_cast<int>(std::min<size_t>(blockRowsPerChunk * static_cast<size_t>(stack.blockRows),
+                                                  static_cast<size_t>(stack.grid.rows)));
+  } else {
+    chunkColumns = static_cast<int>(blocksPerChunk) * stack.blockColumns;
+  }
+  std::vector<Chunk> chunks;
+  for (int row = 0; row < stack.grid.rows; row += chunkRows) {
+    for (int column = 0; column < stack.grid.columns; column += chunkColumns) {
+      chunks.push_back(Chunk{column, row, std::min(chunkColumns, stack.grid.columns - column),
+                             std::min(chunkRows, stack.grid.rows - row)});
+    }
+  }
+  return chunks;
+}
+
+// What one chunk holds: its cases and the first value out of range.
 struct ChunkCases {
   size_t cases = 0;
   std::optional<PixelBand> outOfRange;  // the first in pixel and band order
 };
 
-// Marks the pixels from first to end where every band holds a value and counts them, finds the
-// first value out of range among all values, and clears each row's padding.
-ChunkCases findCases(const NoDataValues& noData, size_t first, size_t end, CaseRows& rows,
+// Marks the chunk's pixels where every band holds a value and counts them, finds the first value
+// out of range among all its values, and clears each row's padding.
+ChunkCases findCases(const NoDataValues& noData, const Chunk& chunk, size_t rasterColumns, CaseRows& rows,
                      std::vector<uint8_t>& isCase) {
   const size_t bandCount = noData.values.size();
   ChunkCases found;
-  for (size_t pixel = first; pixel < end; ++pixel) {
-    float* row = rows.row(pixel);
-    bool holdsAll = true;
-    for (size_t band = 0; band < bandCount; ++band) {
-      const float value = row[band];
-      const bool holds = !std::isnan(value) && !(noData.given[band] != 0 && value == noData.values[band]);
-      holdsAll = holdsAll && holds;
-      if (holds && std::isinf(value) && !found.outOfRange) found.outOfRange = PixelBand{pixel, band};
+  for (int line = chunk.firstRow; line < chunk.firstRow + chunk.rows; ++line) {
+    const size_t first = static_cast<size_t>(line) * rasterColumns + static_cast<size_t>(chunk.firstColumn);
+    for (size_t pixel = first; pixel < first + static_cast<size_t>(chunk.columns); ++pixel) {
+      float* row = rows.row(pixel);
+      bool holdsAll = true;
+      for (size_t band = 0; band < bandCount; ++band) {
+        const float value = row[band];
+        const bool holds = !std::isnan(value) && !(noData.given[band] != 0 && value == noData.values[band]);
+        holdsAll = holdsAll && holds;
+        if (holds && std::isinf(value) && !found.outOfRange) found.outOfRange = PixelBand{pixel, band};
+      }
+      std::fill(row + bandCount, row + rows.stride, 0.0f);
+      isCase[pixel] = holdsAll ? 1 : 0;
+      found.cases += holdsAll ? 1 : 0;
     }
-    std::fill(row + bandCount, row + rows.stride, 0.0f);
-    isCase[pixel] = holdsAll ? 1 : 0;
-    found.cases += holdsAll ? 1 : 0;
   }
   return found;
 }
 
-// Reads every band's value of pixel p into row p of rows, by chunks of whole block rows that the
-// workers share, each through a dataset of its own, and finds the cases of each chunk while its
-// rows are still in the processor's cache. Gives what each chunk holds, in pixel order.
+// Reads every band's value of pixel p into row p of rows, by chunks that the workers share, each
+// through a dataset of its own, and finds the cases of each chunk while its rows are still in the
+// processor's cache. Gives what each chunk holds.
 MaybeError readPixels(const std::string& path, const RasterStack& stack, ThreadPool& workers, CaseRows& rows,
-                      std::vector<uint8_t>& isCase, std::vector<ChunkCases>& chunks) {
-  const int columns = stack.grid.columns;
-  const int rasterRows = stack.grid.rows;
+                      std::vector<uint8_t>& isCase, std::vector<ChunkCases>& found) {
+  const auto columns = static_cast<size_t>(stack.grid.columns);
   const auto bandCount = static_cast<int>(stack.bands.size());
-  const size_t rowBytes = static_cast<size_t>(columns) * stack.bands.size() * sizeof(float);
-  const auto wanted = static_cast<int>(std::clamp<size_t>(chunkBytes / rowBytes, 1, static_cast<size_t>(rasterRows)));
-  const int chunkRows = (wanted + stack.blockRows - 1) / stack.blockRows * stack.blockRows;
-  const int chunkCount = (rasterRows + chunkRows - 1) / chunkRows;
   const auto pixelSpace = static_cast<GSpacing>(rows.stride * sizeof(float));
   const NoDataValues noData = noDataValues(stack);
-  chunks.assign(static_cast<size_t>(chunkCount), ChunkCases{});
-  const size_t readers = std::min<size_t>(workers.workerCount(), static_cast<size_t>(chunkCount));
-  // Room for two chunks per reader, so that no block leaves the cache before it is copied.
-  const BlockCacheLimit cacheLimit(static_cast<GIntBig>((2 * readers + 4) * chunkBytes));
+  const std::vector<Chunk> chunks = chunksOf(stack);
+  found.assign(chunks.size(), ChunkCases{});
+  const size_t readers = std::min<size_t>(workers.workerCount(), chunks.size());
+  // Room for the blocks of two chunks per reader, as the raster holds them, so that no block
+  // leaves the cache before all its bands are copied.
+  const size_t chunkBlockBytes = static_cast<size_t>(chunks.front().rows) *
+                                 static_cast<size_t>(chunks.front().columns + stack.blockColumns) * stack.pixelBytes;
+  const BlockCacheLimit cacheLimit(
+      static_cast<GIntBig>(2 * readers * chunkBlockBytes + 4 * chunkBytes));
   std::atomic<bool> failed{false};
-  std::atomic<int> nextChunk{0};
-  // Each reader reads through a dataset of its own and takes the chunks as they come free.
-  auto read = [&](size_t) {
+  std::atomic<size_t> nextChunk{0};
+  // One part per reader: it opens a dataset of its own (GDAL's datasets are not to be shared
+  // between threads) and takes chunk after chunk until none is left.
+  auto readChunks = [&](size_t /*part*/) {
     RasterDataset dataset;
-    if (!openRaster(path, dataset)) failed = true;
-    for (int chunk = nextChunk++; chunk < chunkCount && !failed.load(std::memory_order_relaxed); chunk = nextChunk++) {
-      const int firstRow = chunk * chunkRows;
-      const int count = std::min(chunkRows, rasterRows - firstRow);
-      const size_t firstPixel = static_cast<size_t>(firstRow) * static_cast<size_t>(columns);
-      if (GDALDatasetRasterIOEx(dataset.handle, GF_Read, 0, firstRow, columns, count, rows.row(firstPixel), columns,
-                                count, GDT_Float32, bandCount, nullptr, pixelSpace, pixelSpace * columns,
-                                static_cast<GSpacing>(sizeof(float)), nullptr) != CE_None) {
+    if (!openRaster(path, dataset)) {
+      failed = true;
+      return;
+    }
+    for (size_t index = nextChunk++; index < chunks.size() && !failed.load(std::memory_order_relaxed);
+         index = nextChunk++) {
+      const Chunk& chunk = chunks[index];
+      float* first = rows.row(static_cast<size_t>(chunk.firstRow) * columns + static_cast<size_t>(chunk.firstColumn));
+      if (GDALDatasetRasterIOEx(dataset.handle, GF_Read, chunk.firstColumn, chunk.firstRow, chunk.columns, chunk.rows,
+                                first, chunk.columns, chunk.rows, GDT_Float32, bandCount, nullptr, pixelSpace,
+                                pixelSpace * static_cast<GSpacing>(columns), static_cast<GSpacing>(sizeof(float)),
+                                nullptr) != CE_None) {
         failed = true;
-        continue;
+        return;
       }
-      const size_t endPixel = firstPixel + static_cast<size_t>(count) * static_cast<size_t>(columns);
-      chunks[static_cast<size_t>(chunk)] = findCases(noData, firstPixel, endPixel, rows, isCase);
+      found[index] = findCases(noData, chunk, columns, rows, isCase);
     }
   };
-  workers.run(readers, read);
+  workers.run(readers, readChunks);
   if (failed) return Error{"Unable to read the input raster " + path};
   return std::nullopt;
 }
@@ -247,10 +290,15 @@ MaybeError readInputRaster(const std::string& path, const RunSettings& settings,
   ThreadPool workers(threadCount);
   if (MaybeError error = readPixels(path, stack, workers, table.rows, isCase, chunks)) return error;
   size_t caseCount = 0;
+  std::optional<PixelBand> firstOutOfRange;
   for (const ChunkCases& chunk : chunks) {
-    if (chunk.outOfRange) return outOfRange(path, stack, *chunk.outOfRange);
     caseCount += chunk.cases;
+    const std::optional<PixelBand>& at = chunk.outOfRange;
+    if (at && (!firstOutOfRange || std::pair(at->pixel, at->band) < std::pair(firstOutOfRange->pixel, firstOutOfRange->band))) {
+      firstOutOfRange = at;
+    }
   }
+  if (firstOutOfRange) return outOfRange(path, stack, *firstOutOfRange);
   if (caseCount == 0) return Error{"No pixel of the input raster " + path + " holds a value in every band"};
 
   TableScreening screening;

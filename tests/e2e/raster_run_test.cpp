@@ -2,6 +2,7 @@
 // as the run on the table and link file of the same data laid out like the raster (--like), for
 // every order and direction; and the errors of such runs, end to end.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <cstdio>
@@ -146,6 +147,34 @@ TEST(RasterRun, RanksAsTheTableAndLinkFileOfTheSameData) {
     for (const std::string& name : files) {
       EXPECT_TRUE(readFile(rasterOut / name) == readFile(tableOut / name)) << name;
     }
+  }
+}
+
+TEST(RasterRun, TheReportNamesTheRasterAndNoLinkFile) {
+  testing::ScratchFolder folder;
+  const RasterSpec spec = makeTestStack();
+  const std::string tiff = folder.missing("stack.tif");
+  ASSERT_TRUE(testing::writeRaster("GTiff", tiff, spec));
+  const std::string netCdfFile = folder.missing("stack.nc");
+  ASSERT_TRUE(testing::writeNetCdfVariables(netCdfFile, spec, {"yield"}));
+  for (const std::string& raster : {tiff, "NETCDF:\"" + netCdfFile + "\":yield"}) {
+    SCOPED_TRACE(raster);
+    const std::string report = folder.missing("report.json");
+    const testing::ProcessResult result =
+        testing::runVelmor({"--quiet", "--report", report, "--raster", raster, "run_"}, folder.path());
+    ASSERT_EQ(result.exitCode, 0) << result.errors;
+    const nlohmann::json read = nlohmann::json::parse(readFile(report), nullptr, false);
+    EXPECT_EQ(read["files"]["input"]["path"], raster);
+    EXPECT_EQ(read["files"]["input"]["bytes"].is_null(), raster != tiff);
+    EXPECT_TRUE(read["files"]["link"].is_null());
+    EXPECT_EQ(read["counts"]["variablesRead"], 6);
+    // The NetCDF variable's NoData value is its fill value, which only the NaN value became: its
+    // -9999 values are values, so band 3 varies and only pixel 10 is no case.
+    const int cases = raster == tiff ? 59 : 62;
+    EXPECT_EQ(read["counts"]["variablesKept"], raster == tiff ? 5 : 6);
+    EXPECT_EQ(read["counts"]["cases"], cases);
+    EXPECT_EQ(read["counts"]["gridCells"], 63);
+    EXPECT_EQ(read["counts"]["cellsWithValue"], cases);
   }
 }
 

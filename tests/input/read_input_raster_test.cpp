@@ -90,6 +90,31 @@ TEST(ReadInputRaster, PixelsWithAValueInEveryBandAreTheCasesInRowMajorOrder) {
   }
 }
 
+// Tiles of 1024 x 1024 pixels, cut to the raster's 520 rows, hold 2 MB of values each: the reading
+// goes by runs of tiles within a row of tiles, not by whole rows of pixels.
+TEST(ReadInputRaster, TiledRastersReadTileByTile) {
+  ScratchFolder folder;
+  constexpr int pixels = 2100 * 520;
+  RasterSpec spec = testing::makeStack(2100, 520, {{}}, noData);
+  for (int pixel = 0; pixel < pixels; ++pixel) spec.bands[0].push_back(pixel % 7 == 3 ? noData : pixel % 1000);
+  spec.creationOptions = {"TILED=YES", "BLOCKXSIZE=1024", "BLOCKYSIZE=1024", "COMPRESS=DEFLATE"};
+  const std::string path = folder.missing("tiled.tif");
+  ASSERT_TRUE(testing::writeRaster("GTiff", path, spec));
+  const Read result = read(path);
+  ASSERT_EQ(result.error, "");
+  const CaseRows& rows = result.table.rows;
+  size_t caseIndex = 0;
+  bool same = true;
+  for (int pixel = 0; pixel < pixels && same; ++pixel) {
+    if (pixel % 7 == 3) continue;
+    same = caseIndex < rows.caseCount && result.cases.link.cellIndex[caseIndex] == pixel &&
+           rows.row(caseIndex)[0] == static_cast<float>(pixel % 1000);
+    ++caseIndex;
+  }
+  EXPECT_TRUE(same) << "case " << caseIndex - 1;
+  EXPECT_EQ(rows.caseCount, caseIndex);
+}
+
 TEST(ReadInputRaster, OneBandAndConstantBands) {
   ScratchFolder folder;
   struct Case {

@@ -24,6 +24,7 @@ struct RasterSpec {
   std::vector<std::string> descriptions;  // per band; an empty one or a missing one leaves it without
   GeoTransform transform{500000, 1000, 0, 5212000, 0, -1000};
   std::string coordinateSystem;  // WKT; empty for none
+  std::vector<std::string> creationOptions;  // the driver's, such as TILED=YES
 };
 
 // A stack of float32 bands without NoData value or descriptions, on a UTM-like grid of 1 km cells.
@@ -61,7 +62,11 @@ inline bool writeRaster(const std::string& driverName, const std::string& path, 
       GDALSetDescription(band, spec.descriptions[static_cast<size_t>(number - 1)].c_str());
     }
   }
-  GDALDatasetH copy = written ? GDALCreateCopy(driver, path.c_str(), source, FALSE, nullptr, nullptr, nullptr) : nullptr;
+  std::vector<char*> options;
+  for (const std::string& option : spec.creationOptions) options.push_back(const_cast<char*>(option.c_str()));
+  options.push_back(nullptr);
+  GDALDatasetH copy =
+      written ? GDALCreateCopy(driver, path.c_str(), source, FALSE, options.data(), nullptr, nullptr) : nullptr;
   GDALClose(source);
   if (copy == nullptr) return false;
   GDALClose(copy);
