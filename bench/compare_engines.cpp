@@ -51,12 +51,12 @@ int main(int argc, char** argv) {
   InputTable table;
   std::vector<std::string> warnings;
   const Clock::time_point readStart = Clock::now();
-  if (MaybeError error = readInputTable(argv[1], settings, summary, table, warnings)) {
+  if (MaybeError error = readInputTable(argv[1], settings, summary, table, warnings, threads)) {
     std::cerr << error->message << '\n';
     return 8;
   }
   const double readSeconds = secondsSince(readStart);
-  prepareRows(table.rows, settings.order, settings.transform);
+  prepareRows(table.rows, settings.order, settings.transform, threads);
   const RankingSettings ranking = rankingSettings(settings, table.caseCount, RankingEngine::windows, threads);
 
   if (fastOnlyRuns > 0) {

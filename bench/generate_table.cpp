@@ -7,7 +7,8 @@
 // spread and shape of their distributions follow a few smooth low-frequency
 // fields, so neighbouring cells are similar. A share of rows are exact textual
 // repeats of earlier rows, and the lowest one or two quantile columns are
-// floored to 0 in every row so that they are constant.
+// floored to 0 in every row so that they are constant; more floored columns,
+// and top columns capped at the largest yield, can be asked for.
 //
 // Standard library only. Output is deterministic for a given seed: the global
 // field parameters and repeat choices come from std::mt19937_64 with our own
@@ -45,6 +46,8 @@ struct Options {
     double spreadFollowsMean = 0.0;
     std::string family = "mixed";
     int decimals = 3;
+    int flooredColumns = -1;  // -1: two, or one when there are fewer than 10 columns
+    int cappedColumns = 0;
     std::string output;  // empty: standard output
 };
 
@@ -53,7 +56,7 @@ void printUsage(std::FILE* to) {
         "usage: generate_table --cases N [--columns K] [--seed S] [--layout 0|1|2]\n"
         "                      [--repeat-share F] [--jitter F] [--spread-follows-mean F]\n"
         "                      [--family mixed|normal|lognormal|gamma] [--decimals D]\n"
-        "                      [--output PATH]\n"
+        "                      [--floored-columns F] [--capped-columns C] [--output PATH]\n"
         "  --cases N          number of data rows (grid cells), required\n"
         "  --columns K        quantile columns per row (default 99)\n"
         "  --seed S           seed of the generator (default 1)\n"
@@ -69,6 +72,11 @@ void printUsage(std::FILE* to) {
         "  --family NAME      distribution family of every cell, or mixed to let a\n"
         "                     smooth field choose it (default mixed)\n"
         "  --decimals D       decimals of the values, 1..6 (default 3)\n"
+        "  --floored-columns F\n"
+        "                     lowest quantile columns that are 0 in every row\n"
+        "                     (default 2, or 1 with fewer than 10 columns)\n"
+        "  --capped-columns C highest quantile columns that hold the largest yield\n"
+        "                     (15) in every row (default 0)\n"
         "  --output PATH      write to PATH instead of standard output\n",
         to);
 }
@@ -141,6 +149,12 @@ Options parseOptions(int argc, char** argv) {
             opt.family = takeValue();
         } else if (name == "--decimals") {
             opt.decimals = parseNumber<int>(name, takeValue());
+        } else if (name == "--floored-columns") {
+            opt.flooredColumns = parseNumber<int>(name, takeValue());
+            if (opt.flooredColumns < 0) fail("--floored-columns must not be negative");
+        } else if (name == "--capped-columns") {
+            opt.cappedColumns = parseNumber<int>(name, takeValue());
+            if (opt.cappedColumns < 0) fail("--capped-columns must not be negative");
         } else if (name == "--output") {
             opt.output = takeValue();
             if (opt.output.empty()) fail("empty path for --output");
@@ -169,6 +183,10 @@ Options parseOptions(int argc, char** argv) {
         fail("--family must be mixed, normal, lognormal or gamma");
     }
     if (opt.decimals < 1 || opt.decimals > 6) fail("--decimals must lie in 1..6");
+    if (opt.flooredColumns < 0) opt.flooredColumns = opt.columns >= 10 ? 2 : (opt.columns >= 2 ? 1 : 0);
+    if (opt.flooredColumns + opt.cappedColumns > opt.columns) {
+        fail("--floored-columns and --capped-columns together exceed --columns");
+    }
     // A value takes at most 3 + decimals characters ("14.999") plus one separator.
     if (static_cast<long long>(opt.columns) * (4 + opt.decimals) > kMaxLineLength) {
         std::fprintf(stderr,
@@ -278,6 +296,7 @@ struct Generator {
     std::uint64_t width;
     int columns;
     int floorColumns;
+    int capColumns;
     double jitter;
     double spreadFollowsMean;
     std::optional<Family> family;
@@ -298,7 +317,8 @@ struct Generator {
         while (width > 1 && (width - 1) * (width - 1) >= cases) --width;
         if (width == 0) width = 1;
 
-        floorColumns = columns >= 10 ? 2 : (columns >= 2 ? 1 : 0);
+        floorColumns = opt.flooredColumns;
+        capColumns = opt.cappedColumns;
         jitterKey = rng();
         location = Field::make(rng, 4);
         spread = Field::make(rng, 3);
@@ -375,6 +395,8 @@ struct Generator {
             q = std::clamp(q, 0.0, kMaxYield);
             auto units = static_cast<std::int32_t>(std::llround(q * unitsPerTonne));
             if (i < floorColumns) units = 0;
+            // The largest yield is above every quantile, so a capped row stays nondecreasing.
+            if (i >= columns - capColumns) units = static_cast<std::int32_t>(std::llround(kMaxYield * unitsPerTonne));
             // Rounding is monotone already; this only guards against any
             // last-bit wobble in the transcendental functions.
             units = std::max(units, previous);

@@ -105,7 +105,7 @@ void BM_ReadInputTable(benchmark::State& state) {
     std::ostringstream summary;
     InputTable table;
     std::vector<std::string> warnings;
-    if (MaybeError error = readInputTable(path.string(), settings, summary, table, warnings)) {
+    if (MaybeError error = readInputTable(path.string(), settings, summary, table, warnings, 0)) {
       state.SkipWithError(error->message.c_str());
       break;
     }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Whole-run benchmarks on generated realistic tables of two kinds: the reference engine against
 # the fast one on 20,000 cases, then time and peak memory of whole runs on 20,000, 100,000 and
-# 1,000,000 cases. Figures only, no pass or fail.
+# 1,000,000 cases, then the default number of workers against one, on an idle machine and with
+# another process keeping a processor busy. Figures only, no pass or fail.
 #
 #   bench/run_benchmarks.sh [largest case count, default 1000000]
 set -euo pipefail
@@ -85,4 +86,34 @@ for cases in 20000 100000 1000000; do
   path=$(table fine "$cases")
   read -r seconds peak < <(wholeRun "$path" "$cases")
   echo "$cases cases: $seconds s, peak $peak KB"
+done
+
+# Every worker of the default count against one, in the same minute: on an idle machine, then with
+# one other process keeping a processor busy, as on a laptop, a shared server or a CI runner.
+busyRatios() {  # busyRatios LABEL TABLE CASES OPTIONS...
+  local label=$1 path=$2 cases=$3 default single
+  shift 3
+  read -r default _ < <(wholeRun "$path" "$cases" "$@")
+  read -r single _ < <(wholeRun "$path" "$cases" "$@" --threads 1)
+  awk -v label="$label" -v d="$default" -v s="$single" \
+    'BEGIN { printf "  %s: default %.2f s, one thread %.2f s, ratio %.2f\n", label, d, s, d / s }'
+}
+
+echo
+echo "== default workers against one thread (--direction 2; ratio: default / one thread)"
+for kind in mixed ordered; do
+  for cases in 20000 100000; do
+    (( cases > largest )) && break
+    path=$(table "$kind" "$cases")
+    for engine in windows sort; do
+      busyRatios "$kind $cases, $engine, idle" "$path" "$cases" --direction 2 --engine "$engine"
+      yes > /dev/null &
+      competitor=$!
+      trap 'kill "$competitor" 2>/dev/null' EXIT
+      busyRatios "$kind $cases, $engine, one processor busy" "$path" "$cases" --direction 2 --engine "$engine"
+      kill "$competitor"
+      wait "$competitor" 2>/dev/null || true
+      trap - EXIT
+    done
+  done
 done

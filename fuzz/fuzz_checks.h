@@ -185,6 +185,9 @@ inline std::string checkRows(const CaseRows& rows, const char* stage) {
   return "";
 }
 
+// Workers of the phases that split their work: two, so that the splits are exercised.
+inline constexpr unsigned fuzzWorkers = 2;
+
 // Every warning is one line that begins "Warning: ".
 inline std::string checkWarnings(const std::vector<std::string>& warnings) {
   for (const std::string& warning : warnings) {
@@ -222,7 +225,7 @@ inline std::string fuzzInputTable(const uint8_t* data, size_t size) {
   InputTable table;
   std::ostringstream out;
   std::vector<std::string> warnings;
-  if (MaybeError error = readInputTable(path, settings, out, table, warnings)) {
+  if (MaybeError error = readInputTable(path, settings, out, table, warnings, fuzzWorkers)) {
     return error->message.empty() ? run + "an error without a message" : "";
   }
   if (std::string problem = checkWarnings(warnings); !problem.empty()) return run + problem;
@@ -234,7 +237,7 @@ inline std::string fuzzInputTable(const uint8_t* data, size_t size) {
   }
   if (table.variableNames.size() < static_cast<size_t>(table.variableCount)) return run + "fewer names than variables";
   if (std::string problem = checkRows(rows, "loading"); !problem.empty()) return run + problem;
-  prepareRows(table.rows, settings.order, settings.transform);
+  prepareRows(table.rows, settings.order, settings.transform, fuzzWorkers);
   if (std::string problem = checkRows(rows, "preparing"); !problem.empty()) return run + problem;
   if (table.caseCount > rankedCaseLimit) return "";
 
@@ -249,6 +252,7 @@ inline std::string fuzzInputTable(const uint8_t* data, size_t size) {
   if (!strict) return "";
   CaseVectors sorted = makeCaseVectors(table.caseCount);
   ranking.engine = RankingEngine::sort;
+  ranking.threadCount = fuzzWorkers;
   const int32_t sortedLastLevel = rankCases(sorted, rows, ranking, out);
   if (sortedLastLevel != lastLevel) return run + "the sorting engine ends on another level";
   if (std::string problem = compareCases(fast, sorted, "sorting engine"); !problem.empty()) return run + problem;
@@ -371,7 +375,7 @@ inline std::string fuzzEngines(const uint8_t* data, size_t size) {
     }
     for (size_t k = 0; k < filled; ++k) row[k] = levels[bytes.next() % distinct];
   }
-  if (prepared) prepareRows(rows, ranking.order, transform);
+  if (prepared) prepareRows(rows, ranking.order, transform, fuzzWorkers);
 
   const std::string run = "order " + std::to_string(ranking.order.number) + ", direction " +
                           std::to_string(ranking.direction.number) + ", " + std::to_string(caseCount) + " cases, " +
@@ -404,6 +408,7 @@ inline std::string fuzzEngines(const uint8_t* data, size_t size) {
   CaseVectors sorted = makeCaseVectors(count);
   std::ostringstream sortedConsole;
   ranking.engine = RankingEngine::sort;
+  ranking.threadCount = fuzzWorkers;
   const int32_t sortedLastLevel = rankCases(sorted, rows, ranking, sortedConsole);
   if (sortedLastLevel != referenceLastLevel) return run + "the sorting engine ends on another level";
   if (std::string problem = compareCases(reference, sorted, "sorting engine"); !problem.empty()) return run + problem;

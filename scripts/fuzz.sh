@@ -17,7 +17,7 @@ build="$root/build/fuzz"
 jobs=$(($(nproc) < 2 ? $(nproc) : 2))
 echo "== fuzz build"
 cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMOR_FUZZ=ON \
-  -DVELMOR_OPENMP=OFF -DVELMOR_BUILD_TESTS=OFF >/dev/null
+  -DVELMOR_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" --target velmor_fuzzers -j "$jobs" >&2
 
 # The targets' scratch files go here rather than to the system's temporary folder.

@@ -4,7 +4,7 @@
 #   scripts/setup.sh test   also the tests, the benchmarks and the fuzz targets (default)
 set -euo pipefail
 
-# Building and running velmor (OpenMP comes with g++; GDAL writes the GeoTIFF, libgd gives the legend its font;
+# Building and running velmor (GDAL writes the GeoTIFF, libgd gives the legend its font;
 # nlohmann-json and OpenSSL write the run report).
 run_packages=(cmake g++ make pkg-config libpng-dev libgdal-dev libgd-dev nlohmann-json3-dev libssl-dev)
 # The tests (GoogleTest, GDAL's tools), the benchmarks, the fuzz targets (clang, libFuzzer) and the

@@ -96,11 +96,14 @@ int run(const std::string& program, const std::vector<std::string>& arguments) {
   size_t warningsBefore = 0;
   if (MaybeError error = readTemplate(commandLine.rankMap)) return fail(*error);
   InputTable table;
-  if (MaybeError error = readInputTable(paths.inputFile, settings, out, table, warningsGiven)) return fail(*error);
+  if (MaybeError error =
+          readInputTable(paths.inputFile, settings, out, table, warningsGiven, commandLine.threadCount)) {
+    return fail(*error);
+  }
   printWarnings(warningsGiven, warningsBefore);
   record.table = countTable(table);
   endPhase(record.times, "input");
-  prepareRows(table.rows, settings.order, settings.transform);
+  prepareRows(table.rows, settings.order, settings.transform, commandLine.threadCount);
   orientRows(table.rows, settings.direction);
   CaseVectors cases = makeCaseVectors(table.caseCount);
   RankingSettings ranking = rankingSettings(settings, table.caseCount, commandLine.engine, commandLine.threadCount);

@@ -31,9 +31,9 @@ MaybeError rankArray(const ArrayTable& array, const ArrayOptions& options, const
   const RunSettings& settings = commandLine.settings;
 
   InputTable table;
-  if (MaybeError error = readInputArray(array, settings, table)) return error;
+  if (MaybeError error = readInputArray(array, settings, table, commandLine.threadCount)) return error;
   restartRandomSequence();  // the noise of every ranking is the noise of a run of the program
-  prepareRows(table.rows, settings.order, settings.transform);
+  prepareRows(table.rows, settings.order, settings.transform, commandLine.threadCount);
   orientRows(table.rows, settings.direction);
   result.cases = makeCaseVectors(table.caseCount);
   RankingSettings ranking = rankingSettings(settings, table.caseCount, commandLine.engine, commandLine.threadCount);

@@ -1,15 +1,13 @@
 #include "input/read_input_table.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <limits>
 #include <utility>
 
-#ifdef _OPENMP
-#include <omp.h>
-#endif
-
 #include "core/memory.h"
+#include "core/thread_pool.h"
 #include "input/parse_value.h"
 #include "input/screening.h"
 #include "input/table_scanner.h"
@@ -28,18 +26,14 @@ Error outOfRange(const std::string& path, const OutOfRangeValue& value) {
                std::to_string(value.column + 1) + ": " + value.token};
 }
 
-// The loading pass reads blocks of this size and splits each over the workers.
+// Both passes read blocks of this size and split each over the workers.
 constexpr size_t loadBlockBytes = size_t{16} << 20;
 
-int partCount() {
-#ifdef _OPENMP
-  return omp_get_max_threads();
-#else
-  return 1;
-#endif
-}
+// Parts of a block per worker: a few, so that one that loses its processor to another program
+// holds the others up less.
+constexpr size_t partsPerWorker = 4;
 
-// One worker's share of a block: whole lines, where they start, and what loading them found.
+// One part of a block: whole lines, where they start, and what loading them found.
 struct BlockPart {
   std::string_view text;
   int64_t tableLines = 0;       // lines that are not skipped
@@ -51,20 +45,19 @@ struct BlockPart {
   Finding rowLengths;
 };
 
-// Cuts a block into one part per worker, each ending at a line end.
-void splitBlock(std::string_view block, std::vector<BlockPart>& parts) {
+// Cuts a block into texts.size() parts, each ending at a line end.
+void cutBlock(std::string_view block, std::vector<std::string_view>& texts) {
   size_t start = 0;
-  for (size_t part = 0; part < parts.size(); ++part) {
-    size_t end = block.size() * (part + 1) / parts.size();
+  for (size_t part = 0; part < texts.size(); ++part) {
+    size_t end = block.size() * (part + 1) / texts.size();
     if (end < start) end = start;
-    if (part + 1 < parts.size()) {
+    if (part + 1 < texts.size()) {
       const size_t feed = block.find('\n', end == 0 ? 0 : end - 1);
       end = feed == std::string_view::npos ? block.size() : feed + 1;
     } else {
       end = block.size();
     }
-    parts[part] = BlockPart{};
-    parts[part].text = block.substr(start, end - start);
+    texts[part] = block.substr(start, end - start);
     start = end;
   }
 }
@@ -113,72 +106,237 @@ void loadPart(BlockPart& part, char separator, const std::vector<int32_t>& matri
   });
 }
 
-int64_t caseIndexOf(const TableLine& line, InputLayout inputLayout) {
-  return inputLayout.hasHeader() ? line.index - 1 : line.index;
+// The last columns of a row. In a row of exactly one token per column they are taken from the
+// row's end, so that a constant column among them (a percentile capped in every row) does not
+// make every row be split up to it.
+constexpr size_t tailColumns = 8;
+
+// Which columns of later cases are compared with case 0's values, and how far rows are split.
+struct ColumnVerdicts {
+  std::vector<int32_t> varies;  // 1 for a column known to vary
+  size_t constantLeft = 0;      // columns not known to vary
+  size_t tokensNeeded = 0;      // rows are split only as far as the last of them,
+  size_t headNeeded = 0;        // or as far as the last before the tail, when the tail is taken
+  size_t tailStart = 0;         // from the end from its first column not known to vary
+
+  void start(const std::vector<int32_t>& known) {
+    varies = known;
+    constantLeft = static_cast<size_t>(std::count(varies.begin(), varies.end(), 0));
+    tokensNeeded = varies.size();
+    update();
+  }
+  void update() {
+    while (tokensNeeded > 0 && varies[tokensNeeded - 1] != 0) --tokensNeeded;
+    const size_t tail = varies.size() - std::min(varies.size(), tailColumns);
+    headNeeded = std::min(tokensNeeded, tail);
+    while (headNeeded > 0 && varies[headNeeded - 1] != 0) --headNeeded;
+    tailStart = tail;
+    while (tailStart < varies.size() && varies[tailStart] != 0) ++tailStart;
+  }
+  // Does taking the tail from the end spare splitting many tokens?
+  bool tailFromEnd() const { return tailStart < varies.size() && headNeeded + 2 * tailColumns < tailStart; }
+};
+
+// What screening a part of the file found, its lines counted from the part's start.
+struct ScreenFindings {
+  std::optional<OutOfRangeValue> outOfRange;
+  std::vector<Finding> notNumbersByColumn;
+  Finding rowLengths;
+  Finding indentedRows;
+
+  void reset(size_t columnCount) {
+    outOfRange.reset();
+    notNumbersByColumn.assign(columnCount, Finding{});
+    rowLengths = {};
+    indentedRows = {};
+  }
+};
+
+// Compares one value of a later case with case 0's.
+void screenValue(std::string_view token, size_t column, const std::vector<float>& referenceValues,
+                 uint64_t fileLine, ColumnVerdicts& verdicts, ScreenFindings& found) {
+  const ParsedValue parsed = parseToken(token);
+  if (std::isinf(parsed.value) && !found.outOfRange) found.outOfRange = OutOfRangeValue{fileLine, column, std::string(token)};
+  if (!parsed.isNumber) countFinding(found.notNumbersByColumn[column], fileLine, column, token);
+  if (differsFromCase0(parsed.value, referenceValues[column])) {
+    verdicts.varies[column] = 1;
+    --verdicts.constantLeft;
+  }
 }
 
-// The first pass over an open table.
-MaybeError screen(TableScanner& scanner, const std::string& path, InputLayout inputLayout, TableScreening& screening) {
+// Compares a later case's values with case 0's; only the columns not known to vary are parsed.
+void screenCase(const std::vector<std::string_view>& tokens, const std::vector<float>& referenceValues,
+                uint64_t fileLine, ColumnVerdicts& verdicts, ScreenFindings& found) {
+  const size_t usable = std::min(tokens.size(), verdicts.varies.size());
+  for (size_t column = 0; column < usable; ++column) {
+    if (verdicts.varies[column] == 0) screenValue(tokens[column], column, referenceValues, fileLine, verdicts, found);
+  }
+}
+
+// The same for a row of exactly one token per column, its head split from the start and its
+// tail taken from the end; the columns between them are known to vary.
+void screenCaseFromBothEnds(std::string_view line, char separator, std::vector<std::string_view>& tokens,
+                            const std::vector<float>& referenceValues, uint64_t fileLine, ColumnVerdicts& verdicts,
+                            ScreenFindings& found) {
+  const size_t columnCount = verdicts.varies.size();
+  const size_t tailStart = verdicts.tailStart;
+  std::string_view tail[tailColumns];
+  std::string_view rest = line;
+  for (size_t column = columnCount; column-- > tailStart;) tail[column - tailStart] = takeLastToken(rest, separator);
+  splitTokens(line, separator, tokens, verdicts.headNeeded);
+  for (size_t column = 0; column < tokens.size(); ++column) {
+    if (verdicts.varies[column] == 0) screenValue(tokens[column], column, referenceValues, fileLine, verdicts, found);
+  }
+  for (size_t column = tailStart; column < columnCount; ++column) {
+    if (verdicts.varies[column] == 0) screenValue(tail[column - tailStart], column, referenceValues, fileLine, verdicts, found);
+  }
+}
+
+// Counts a row whose length differs from table line 0's; only the first such row is split in
+// full to tell its length.
+void noteRowLength(std::string_view line, char separator, uint64_t fileLine, std::vector<std::string_view>& tokens,
+                   Finding& rowLengths) {
+  const int64_t length = rowLengths.count == 0 ? tokenCount(line, separator, tokens) : 0;
+  countFinding(rowLengths, fileLine, 0, {}, length);
+}
+
+// One part of a block in the first pass: whole lines, and what screening them found, its lines
+// counted from the part's start.
+struct ScreenPart {
+  std::string_view text;
+  ColumnVerdicts verdicts;
   std::vector<std::string_view> tokens;
-  TableLine line;
+  uint64_t fileLines = 0;
   int64_t dataRows = 0;
-  size_t columnCount = 0;
-  // Columns not yet known to vary; rows are split only as far as the last of them.
-  size_t constantSoFar = 0;
-  size_t tokensNeeded = 0;
-  while (nextTableLine(scanner, line)) {
-    if (line.index == 0) {
-      splitTokens(line.text, scanner.separator, tokens);
-      if (tokens.size() > static_cast<size_t>(countLimit)) {
-        return Error{"Too many columns in the input file " + path + ": " + std::to_string(tokens.size()) +
-                     " (at most " + std::to_string(countLimit) + ")"};
-      }
-      columnCount = tokens.size();
-      screening.variableNames = columnNames(tokens, inputLayout);
-      screening.referenceValues.assign(columnCount, 0.0f);
-      screening.keepFlags.assign(columnCount, 0);
-      screening.notNumbersByColumn.assign(columnCount, Finding{});
-      constantSoFar = columnCount;
-      tokensNeeded = columnCount;
-      scanner.rowTokens = columnCount;
+  ScreenFindings found;
+};
+
+// Screens the rows of a part, all of them later cases, starting from the columns known to vary.
+void screenPart(ScreenPart& part, char separator, const TableScreening& screening) {
+  const size_t columnCount = screening.keepFlags.size();
+  part.verdicts.start(screening.keepFlags);
+  part.fileLines = 0;
+  part.dataRows = 0;
+  part.found.reset(columnCount);
+  forEachLine(part.text, [&part, separator, columnCount, &screening](std::string_view line) {
+    const uint64_t fileLine = ++part.fileLines;
+    if (isSkippedLine(line)) {
+      if (isIndentedRow(line, separator, columnCount)) countFinding(part.found.indentedRows, fileLine);
+      return;
     }
-    const int64_t caseIndex = caseIndexOf(line, inputLayout);
-    if (caseIndex < 0) continue;
-    if (++dataRows > countLimit) {
+    ++part.dataRows;
+    ColumnVerdicts& verdicts = part.verdicts;
+    if (verdicts.constantLeft == 0) return;
+    const size_t constantBefore = verdicts.constantLeft;
+    if (verdicts.tailFromEnd() && countTokens(line, separator) == columnCount) {
+      screenCaseFromBothEnds(line, separator, part.tokens, screening.referenceValues, fileLine, verdicts, part.found);
+    } else {
+      // While every column is needed, one token more tells a row that is too long.
+      const bool wholeRow = verdicts.tokensNeeded == columnCount;
+      splitTokens(line, separator, part.tokens, wholeRow ? columnCount + 1 : verdicts.tokensNeeded);
+      if (wholeRow && part.tokens.size() != columnCount) {
+        noteRowLength(line, separator, fileLine, part.tokens, part.found.rowLengths);
+      }
+      screenCase(part.tokens, screening.referenceValues, fileLine, verdicts, part.found);
+    }
+    if (verdicts.constantLeft != constantBefore) verdicts.update();
+  });
+}
+
+// Adds a part's finding, its line counted from linesBefore on.
+void addPartFinding(Finding& finding, Finding& partFinding, uint64_t linesBefore) {
+  if (partFinding.count == 0) return;
+  partFinding.fileLine += linesBefore;
+  addFinding(finding, std::move(partFinding));
+}
+
+// The first pass over an open table, in blocks. The first table lines, up to case 0, are read one
+// by one; the rest of each block is screened in parts by the workers, whose verdicts combine: a
+// column varies where any part saw a value other than case 0's.
+MaybeError screen(LineReader& reader, char separator, const std::string& path, InputLayout inputLayout,
+                  ThreadPool& workers, TableScreening& screening) {
+  const int64_t headLines = inputLayout.hasHeader() ? 2 : 1;  // up to case 0
+  std::vector<std::string_view> tokens;
+  std::vector<std::string_view> texts(partsPerWorker * workers.workerCount());
+  std::vector<ScreenPart> parts(texts.size());
+  int64_t tableLines = 0;
+  int64_t dataRows = 0;
+  uint64_t fileLines = 0;
+  size_t columnCount = 0;
+  std::string_view block;
+  while (reader.nextBlock(block)) {
+    while (tableLines < headLines && !block.empty()) {
+      const size_t feed = block.find('\n');
+      std::string_view line = block.substr(0, feed);
+      block.remove_prefix(feed == std::string_view::npos ? block.size() : feed + 1);
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      ++fileLines;
+      if (isSkippedLine(line)) {
+        if (tableLines > 0 && isIndentedRow(line, separator, columnCount)) countFinding(screening.indentedRows, fileLines);
+        continue;
+      }
+      const int64_t index = tableLines++;
+      if (index == 0) {
+        splitTokens(line, separator, tokens);
+        if (tokens.size() > static_cast<size_t>(countLimit)) {
+          return Error{"Too many columns in the input file " + path + ": " + std::to_string(tokens.size()) +
+                       " (at most " + std::to_string(countLimit) + ")"};
+        }
+        columnCount = tokens.size();
+        screening.variableNames = columnNames(tokens, inputLayout);
+        screening.referenceValues.assign(columnCount, 0.0f);
+        screening.keepFlags.assign(columnCount, 0);
+        screening.notNumbersByColumn.assign(columnCount, Finding{});
+      } else {
+        splitTokens(line, separator, tokens, columnCount + 1);
+        if (tokens.size() != columnCount) noteRowLength(line, separator, fileLines, tokens, screening.rowLengths);
+      }
+      if (index != headLines - 1) continue;
+      ++dataRows;
+      const size_t usable = std::min(tokens.size(), columnCount);
+      for (size_t column = 0; column < usable; ++column) {
+        const ParsedValue parsed = parseToken(tokens[column]);
+        if (std::isinf(parsed.value) && !screening.outOfRange) {
+          screening.outOfRange = OutOfRangeValue{fileLines, column, std::string(tokens[column])};
+        }
+        if (!parsed.isNumber) countFinding(screening.notNumbersByColumn[column], fileLines, column, tokens[column]);
+        screening.referenceValues[column] = parsed.value;
+      }
+    }
+    if (block.empty()) continue;
+
+    cutBlock(block, texts);
+    // One worker reads the next block while the others screen this one.
+    auto screenOne = [&reader, &parts, &texts, separator, &screening](size_t job) {
+      if (job == 0) {
+        reader.readAhead();
+        return;
+      }
+      ScreenPart& part = parts[job - 1];
+      part.text = texts[job - 1];
+      screenPart(part, separator, screening);
+    };
+    workers.run(parts.size() + 1, screenOne);
+    for (ScreenPart& part : parts) {
+      ScreenFindings& found = part.found;
+      if (found.outOfRange && !screening.outOfRange) {
+        screening.outOfRange = std::move(found.outOfRange);
+        screening.outOfRange->fileLine += fileLines;
+      }
+      for (size_t column = 0; column < columnCount; ++column) {
+        screening.keepFlags[column] |= part.verdicts.varies[column];
+        addPartFinding(screening.notNumbersByColumn[column], found.notNumbersByColumn[column], fileLines);
+      }
+      addPartFinding(screening.rowLengths, found.rowLengths, fileLines);
+      addPartFinding(screening.indentedRows, found.indentedRows, fileLines);
+      fileLines += part.fileLines;
+      dataRows += part.dataRows;
+    }
+    if (dataRows > countLimit) {
       return Error{"Too many cases in the input file " + path + " (at most " + std::to_string(countLimit) + ")"};
     }
-    if (constantSoFar == 0) continue;
-    // Without a header, table line 0 was split above, in full. While every column is needed,
-    // one token more tells a row that is too long.
-    const bool wholeRow = tokensNeeded == columnCount;
-    if (inputLayout.hasHeader() || line.index != 0) {
-      splitTokens(line.text, scanner.separator, tokens, wholeRow ? columnCount + 1 : tokensNeeded);
-    }
-    if (wholeRow && tokens.size() != columnCount) {
-      // The first such row is split once more, in full, to tell its length.
-      const int64_t length = screening.rowLengths.count == 0 ? tokenCount(line.text, scanner.separator, tokens) : 0;
-      countFinding(screening.rowLengths, line.fileLine, 0, {}, length);
-    }
-    const size_t usable = std::min(tokens.size(), columnCount);
-    for (size_t column = 0; column < usable; ++column) {
-      if (caseIndex > 0 && screening.keepFlags[column] != 0) continue;
-      const ParsedValue parsed = parseToken(tokens[column]);
-      const float value = parsed.value;
-      if (std::isinf(value) && !screening.outOfRange) {
-        screening.outOfRange = OutOfRangeValue{line.fileLine, column, std::string(tokens[column])};
-      }
-      if (!parsed.isNumber) countFinding(screening.notNumbersByColumn[column], line.fileLine, column, tokens[column]);
-      if (caseIndex == 0) {
-        screening.referenceValues[column] = value;
-      } else if (differsFromCase0(value, screening.referenceValues[column])) {
-        screening.keepFlags[column] = 1;
-        --constantSoFar;
-      }
-    }
-    while (tokensNeeded > 0 && screening.keepFlags[tokensNeeded - 1] != 0) --tokensNeeded;
   }
-  if (scanner.reader.readFailed()) return cannotRead(path);
-  screening.indentedRows = std::move(scanner.indentedRows);
+  if (reader.readFailed()) return cannotRead(path);
 
   screening.columnCount = static_cast<int32_t>(columnCount);
   screening.caseCount = static_cast<int32_t>(dataRows);
@@ -188,7 +346,7 @@ MaybeError screen(TableScanner& scanner, const std::string& path, InputLayout in
 
 // The second pass, through a reader at the start of the file, opened in blocks of loadBlockBytes.
 MaybeError load(LineReader& reader, const std::string& path, const RunSettings& settings,
-                const TableScreening& screening, InputTable& table, TableFindings& found) {
+                const TableScreening& screening, ThreadPool& workers, InputTable& table, TableFindings& found) {
   const auto caseCount = static_cast<size_t>(screening.caseCount);
   const auto variableCount = static_cast<size_t>(screening.variableCount);
   const uint64_t needed = caseRowsBytes(caseCount, variableCount, settings.order.isWeighted());
@@ -217,15 +375,20 @@ MaybeError load(LineReader& reader, const std::string& path, const RunSettings& 
 
   const char separator = settings.inputLayout.separator();
   const int64_t headerLines = settings.inputLayout.hasHeader() ? 1 : 0;
-  std::vector<BlockPart> parts(static_cast<size_t>(partCount()));
+  std::vector<BlockPart> parts(partsPerWorker * workers.workerCount());
+  std::vector<std::string_view> texts(parts.size());
   std::string_view block;
   uint64_t fileLine = 1;
   int64_t tableLinesBefore = 0;
   while (reader.nextBlock(block)) {
-    splitBlock(block, parts);
+    cutBlock(block, texts);
+    for (size_t part = 0; part < parts.size(); ++part) {
+      parts[part] = BlockPart{};
+      parts[part].text = texts[part];
+    }
     // Each part learns where it starts among the table lines, then loads its rows.
-#pragma omp parallel for schedule(static)
-    for (size_t part = 0; part < parts.size(); ++part) countLines(parts[part]);
+    auto count = [&parts](size_t part) { countLines(parts[part]); };
+    workers.run(parts.size(), count);
     int64_t tableIndex = tableLinesBefore;
     for (BlockPart& part : parts) {
       part.firstCase = tableIndex - headerLines;
@@ -237,8 +400,15 @@ MaybeError load(LineReader& reader, const std::string& path, const RunSettings& 
     if (tableIndex - headerLines > static_cast<int64_t>(caseCount)) {
       return Error{"The input file " + path + " changed while it was being read"};
     }
-#pragma omp parallel for schedule(static)
-    for (size_t part = 0; part < parts.size(); ++part) loadPart(parts[part], separator, matrixRow, table.rows);
+    // One worker reads the next block while the others load this one.
+    auto loadOne = [&reader, &parts, separator, &matrixRow, &table](size_t job) {
+      if (job == 0) {
+        reader.readAhead();
+      } else {
+        loadPart(parts[job - 1], separator, matrixRow, table.rows);
+      }
+    };
+    workers.run(parts.size() + 1, loadOne);
     for (BlockPart& part : parts) {
       addFinding(found.notNumbers, std::move(part.notNumbers));
       addFinding(found.rowLengths, std::move(part.rowLengths));
@@ -271,17 +441,20 @@ TableFindings combineFindings(const TableScreening& screening, TableFindings loa
 
 }  // namespace
 
-MaybeError screenVariables(const std::string& path, InputLayout inputLayout, TableScreening& screening) {
-  TableScanner scanner;
-  if (!openTable(scanner, path, inputLayout, loadBlockBytes)) return cannotOpen(path);
-  return screen(scanner, path, inputLayout, screening);
+MaybeError screenVariables(const std::string& path, InputLayout inputLayout, TableScreening& screening,
+                           unsigned threadCount) {
+  LineReader reader;
+  if (!reader.open(path, loadBlockBytes)) return cannotOpen(path);
+  ThreadPool workers(threadCount);
+  return screen(reader, inputLayout.separator(), path, inputLayout, workers, screening);
 }
 
 MaybeError loadValues(const std::string& path, const RunSettings& settings, const TableScreening& screening,
-                      InputTable& table, TableFindings& found) {
+                      InputTable& table, TableFindings& found, unsigned threadCount) {
   LineReader reader;
   if (!reader.open(path, loadBlockBytes)) return cannotOpen(path);
-  return load(reader, path, settings, screening, table, found);
+  ThreadPool workers(threadCount);
+  return load(reader, path, settings, screening, workers, table, found);
 }
 
 void printTableSummary(std::ostream& out, const TableScreening& screening) {
@@ -297,15 +470,17 @@ void printTableSummary(std::ostream& out, const TableScreening& screening) {
 }
 
 MaybeError readInputTable(const std::string& path, const RunSettings& settings, std::ostream& out,
-                          InputTable& table, std::vector<std::string>& warnings) {
+                          InputTable& table, std::vector<std::string>& warnings, unsigned threadCount) {
   // Both passes share one reader, so a table that fits its buffer is read from the file once.
-  TableScanner scanner;
-  if (!openTable(scanner, path, settings.inputLayout, loadBlockBytes)) return cannotOpen(path);
+  LineReader reader;
+  if (!reader.open(path, loadBlockBytes)) return cannotOpen(path);
+  ThreadPool workers(threadCount);
   TableScreening screening;
-  if (MaybeError error = screen(scanner, path, settings.inputLayout, screening)) return error;
-  if (!scanner.reader.rewind()) return cannotRead(path);
+  const char separator = settings.inputLayout.separator();
+  if (MaybeError error = screen(reader, separator, path, settings.inputLayout, workers, screening)) return error;
+  if (!reader.rewind()) return cannotRead(path);
   TableFindings found;
-  if (MaybeError error = load(scanner.reader, path, settings, screening, table, found)) return error;
+  if (MaybeError error = load(reader, path, settings, screening, workers, table, found)) return error;
   const std::vector<FindingReport> reports = tableFindingReports(
       path, settings.inputLayout, screening.keepFlags.size(), combineFindings(screening, std::move(found)));
   if (MaybeError error = giveFindings(reports, settings.strictInput, warnings)) return error;

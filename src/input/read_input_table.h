@@ -49,22 +49,25 @@ struct InputTable {
   int32_t caseCount = 0;
 };
 
-// First pass: names, counts and which columns vary. Reads the whole file once.
-MaybeError screenVariables(const std::string& path, InputLayout inputLayout, TableScreening& screening);
+// First pass: names, counts and which columns vary, and what it finds doubtful. Reads the whole
+// file once. Split over threadCount workers (0: one per processor); no result and no error
+// depends on their number.
+MaybeError screenVariables(const std::string& path, InputLayout inputLayout, TableScreening& screening,
+                           unsigned threadCount);
 
 // Second pass: shapes the rows once and stores the values of the kept columns; a cell the row
 // holds no token for stays 0. Reports the first value out of range in the file, counting the
 // one the first pass found. Counts the kept columns' values that are not numbers and every row's
-// length into found.
+// length into found. Split over threadCount workers as the first pass.
 MaybeError loadValues(const std::string& path, const RunSettings& settings, const TableScreening& screening,
-                      InputTable& table, TableFindings& found);
+                      InputTable& table, TableFindings& found, unsigned threadCount);
 
 // The summary: counts, then the kept columns' names each followed by a space.
 void printTableSummary(std::ostream& out, const TableScreening& screening);
 
 // The whole input phase: screening, loading, the doubtful input found (appended to warnings, or
-// with settings.strictInput the first as the error), summary.
+// with settings.strictInput the first as the error), summary; threadCount as for both passes.
 MaybeError readInputTable(const std::string& path, const RunSettings& settings, std::ostream& out,
-                          InputTable& table, std::vector<std::string>& warnings);
+                          InputTable& table, std::vector<std::string>& warnings, unsigned threadCount);
 
 }  // namespace velmor

@@ -36,6 +36,7 @@ bool LineReader::open(const std::string& path, size_t blockBytes) {
 void LineReader::close() {
   if (descriptor_ >= 0) ::close(descriptor_);
   descriptor_ = -1;
+  aheadReady_ = false;
 }
 
 bool LineReader::rewind() {
@@ -47,6 +48,7 @@ bool LineReader::rewind() {
   }
   if (::lseek(descriptor_, 0, SEEK_SET) != 0) return false;
   begin_ = end_ = 0;
+  aheadReady_ = false;
   endOfFile_ = startDropped_ = false;
   return true;
 }
@@ -105,13 +107,13 @@ bool LineReader::next(std::string_view& line) {
   return true;
 }
 
-// Moves the unread rest to the front and reads until the buffer is full or the file ends.
-void LineReader::fillBuffer() {
-  dropReadPart();
-  while (!endOfFile_ && end_ < buffer_.size()) {
-    const ssize_t count = ::read(descriptor_, buffer_.data() + end_, buffer_.size() - end_);
+// Reads until the space is full or the file ends; gives how much it read.
+size_t LineReader::readInto(char* data, size_t size) {
+  size_t filled = 0;
+  while (!endOfFile_ && filled < size) {
+    const ssize_t count = ::read(descriptor_, data + filled, size - filled);
     if (count > 0) {
-      end_ += static_cast<size_t>(count);
+      filled += static_cast<size_t>(count);
     } else if (count < 0 && errno == EINTR) {
       continue;
     } else {
@@ -119,10 +121,35 @@ void LineReader::fillBuffer() {
       endOfFile_ = true;
     }
   }
+  return filled;
+}
+
+// Moves the unread rest to the front and reads until the buffer is full or the file ends.
+void LineReader::fillBuffer() {
+  dropReadPart();
+  end_ += readInto(buffer_.data() + end_, buffer_.size() - end_);
+}
+
+void LineReader::readAhead() {
+  if (aheadReady_ || descriptor_ < 0 || buffer_.empty() || endOfFile_) return;
+  if (ahead_.size() != buffer_.size()) ahead_.resize(buffer_.size());
+  const size_t rest = end_ - begin_;
+  std::memcpy(ahead_.data(), buffer_.data() + begin_, rest);
+  aheadEnd_ = rest + readInto(ahead_.data() + rest, ahead_.size() - rest);
+  aheadReady_ = true;
 }
 
 bool LineReader::nextBlock(std::string_view& block) {
   if (buffer_.empty() || descriptor_ < 0) return false;
+  if (aheadReady_) {
+    buffer_.swap(ahead_);
+    begin_ = 0;
+    end_ = aheadEnd_;
+    aheadReady_ = false;
+    startDropped_ = true;
+  }
+  // Nothing left: the buffer stays as it is, so that a file it holds whole can be read again.
+  if (endOfFile_ && begin_ == end_) return false;
   size_t blockEnd = 0;
   for (;;) {
     fillBuffer();
@@ -157,6 +184,27 @@ void splitTokens(std::string_view line, char separator, std::vector<std::string_
     tokens.emplace_back(position, static_cast<size_t>(tokenEnd - position));
     position = tokenEnd;
   }
+}
+
+size_t countTokens(std::string_view line, char separator) {
+  if (line.empty()) return 0;
+  // A token starts where a separator is followed by anything else; two loads per place rather
+  // than a carried previous character, so that the loop is vectorised.
+  size_t count = line[0] != separator ? 1 : 0;
+  for (size_t k = 1; k < line.size(); ++k) {
+    count += static_cast<size_t>(line[k - 1] == separator) & static_cast<size_t>(line[k] != separator);
+  }
+  return count;
+}
+
+std::string_view takeLastToken(std::string_view& text, char separator) {
+  size_t end = text.size();
+  while (end > 0 && text[end - 1] == separator) --end;
+  size_t start = end;
+  while (start > 0 && text[start - 1] != separator) --start;
+  const std::string_view token = text.substr(start, end - start);
+  text = text.substr(0, start);
+  return token;
 }
 
 }  // namespace velmor

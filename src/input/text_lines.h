@@ -32,8 +32,13 @@ class LineReader {
   // Gives the next run of whole lines, at most about a block and at least one line, with their
   // line ends (carriage returns included); false at the end of the file or after a read error.
   // Not to be mixed with next() on one opening. Its lines are not counted: the caller, which
-  // goes through them anyway, counts them.
+  // goes through them anyway, counts them. A file held whole is not read again by rewind()
+  // after it either.
   bool nextBlock(std::string_view& block);
+  // Reads what follows the block last given by nextBlock() into a second buffer, for the next
+  // call to give. Touches neither that block nor anything its caller may use, so another thread
+  // can run it while the block is still being worked on; nothing else may run meanwhile.
+  void readAhead();
   // The 1-based number of the line last given by next(), every line counted.
   uint64_t lineNumber() const { return lineNumber_; }
   bool readFailed() const { return readFailed_; }
@@ -41,11 +46,15 @@ class LineReader {
  private:
   bool refill();
   void fillBuffer();
+  size_t readInto(char* data, size_t size);
 
   void dropReadPart();
 
   int descriptor_ = -1;
   std::vector<char, BulkAllocator<char>> buffer_;  // filled by reads only
+  std::vector<char, BulkAllocator<char>> ahead_;   // what readAhead() read, up to aheadEnd_
+  size_t aheadEnd_ = 0;
+  bool aheadReady_ = false;
   size_t begin_ = 0;
   size_t end_ = 0;
   bool endOfFile_ = false;
@@ -78,5 +87,12 @@ void forEachLine(std::string_view block, LineAction lineAction) {
 // one and separators at either end give no token. The tokens view the line.
 void splitTokens(std::string_view line, char separator, std::vector<std::string_view>& tokens,
                  size_t maxTokens = std::numeric_limits<size_t>::max());
+
+// The number of tokens splitTokens gives for the line, counted without splitting it.
+size_t countTokens(std::string_view line, char separator);
+
+// Takes the last token, as splitTokens gives it, off the end of the text, which keeps what lies
+// before it; an empty view when no token is left.
+std::string_view takeLastToken(std::string_view& text, char separator);
 
 }  // namespace velmor

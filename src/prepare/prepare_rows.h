@@ -9,8 +9,10 @@ namespace velmor {
 // that none is negative, applies the transform, then integrates each case along the variables
 // (order 2 one running sum, 3 two, 4 a weighted copy into the rows' weighted part, a running sum
 // and a smoothing pass). Every stored value is rounded once from at least double precision.
-// Allocates nothing. The noise of transforms 2 and 3 is drawn case after case from one sequence.
-void prepareRows(CaseRows& rows, Order order, Transform transform);
+// Allocates nothing. Split over threadCount workers (0: one per processor), except that the noise
+// of transforms 2 and 3 is drawn case after case from one sequence; the results never depend on
+// threadCount.
+void prepareRows(CaseRows& rows, Order order, Transform transform, unsigned threadCount);
 
 // Negates every value for the smaller-is-better directions, so that the engines only ever
 // compare larger-is-better. Exact: negation changes no comparison's outcome.

@@ -3,10 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#ifdef _OPENMP
-#include <omp.h>
-#endif
-
+#include "core/thread_pool.h"
 #include "rank/final_ranks.h"
 #include "rank/pool_windows.h"
 #include "rank/progress.h"
@@ -16,6 +13,10 @@ namespace {
 
 // Below this many pair tests a level is not worth waking the other workers for.
 constexpr double parallelWork = 65536.0;
+
+// Runs of windows per worker: a few, so that one that loses its processor to another program
+// holds the others up less.
+constexpr size_t partsPerWorker = 4;
 
 // The last two cases found to dominate a case; -1: none yet.
 struct KnownDominators {
@@ -28,7 +29,7 @@ struct Engine {
   size_t blockCount;
   DominanceKernel dominatesRow;
   const std::vector<uint32_t>& blockOrder;
-  int threadCount;
+  ThreadPool& pool;
   const std::vector<double>& sums;
   bool sumsUsable;
   std::vector<KnownDominators> known;
@@ -125,51 +126,54 @@ void filterWindows(Engine& engine, const std::vector<int32_t>& set, size_t windo
     return;
   }
   const size_t window = windowSize == 0 ? count : std::min(windowSize, count);
-  // A part is one window, or, when the set is a single window (a final comparison), one
-  // worker's share of it. Static scheduling gives every worker one contiguous run of parts.
+  // A slice is one window, or, when the set is a single window (a final comparison), a share of
+  // it. The workers take runs of neighbouring slices, a few per worker, so that each writes
+  // whole stretches of the engine's arrays.
   const bool oneWindow = window == count;
-  const auto partCount = oneWindow ? static_cast<size_t>(engine.threadCount) : (count + window - 1) / window;
+  const size_t runCount = partsPerWorker * engine.pool.workerCount();
+  const size_t sliceCount = oneWindow ? runCount : (count + window - 1) / window;
+  const auto sliceStart = [count, window, oneWindow, sliceCount](size_t slice) {
+    return oneWindow ? partStart(count, sliceCount, slice) : std::min(slice * window, count);
+  };
   engine.dominated.resize(count);
   engine.staged.resize(count);
   engine.setSums.resize(count);
-  engine.partSurvivors.resize(partCount);
+  engine.partSurvivors.resize(sliceCount);
   enterSet(engine, set);
-  const bool parallel = static_cast<double>(count) * static_cast<double>(window) >= parallelWork;
-  const auto signedPartCount = static_cast<std::ptrdiff_t>(partCount);
-#pragma omp parallel for schedule(static) num_threads(engine.threadCount) if (parallel)
-  for (std::ptrdiff_t index = 0; index < signedPartCount; ++index) {
-    const auto part = static_cast<size_t>(index);
-    const size_t from = oneWindow ? count * part / partCount : part * window;
-    const size_t to = oneWindow ? count * (part + 1) / partCount : std::min(from + window, count);
-    const Window slice = oneWindow ? windowAt(set, 0, count) : windowAt(set, from, to);
-    engine.partSurvivors[part] = filterPart(engine, set, slice, from, to);
+  const auto filter = [&engine, &set, count, oneWindow, &sliceStart](size_t slice) {
+    const size_t from = sliceStart(slice);
+    const size_t to = sliceStart(slice + 1);
+    if (from == to) {
+      engine.partSurvivors[slice] = 0;
+      return;
+    }
+    const Window whole = oneWindow ? windowAt(set, 0, count) : windowAt(set, from, to);
+    engine.partSurvivors[slice] = filterPart(engine, set, whole, from, to);
+  };
+  if (static_cast<double>(count) * static_cast<double>(window) >= parallelWork) {
+    forEachPart(engine.pool, sliceCount, std::min(sliceCount, runCount), [&filter](size_t, size_t begin, size_t end) {
+      for (size_t slice = begin; slice < end; ++slice) filter(slice);
+    });
+  } else {
+    for (size_t slice = 0; slice < sliceCount; ++slice) filter(slice);
   }
-  for (size_t part = 0; part < partCount; ++part) {
-    const size_t from = oneWindow ? count * part / partCount : part * window;
-    const auto staged = engine.staged.begin() + static_cast<std::ptrdiff_t>(from);
-    survivors.insert(survivors.end(), staged, staged + static_cast<std::ptrdiff_t>(engine.partSurvivors[part]));
+  for (size_t slice = 0; slice < sliceCount; ++slice) {
+    const auto staged = engine.staged.begin() + static_cast<std::ptrdiff_t>(sliceStart(slice));
+    survivors.insert(survivors.end(), staged, staged + static_cast<std::ptrdiff_t>(engine.partSurvivors[slice]));
   }
 }
 
 }  // namespace
 
-int workerCount(unsigned requested) {
-  if (requested != 0) return static_cast<int>(requested);
-#ifdef _OPENMP
-  return omp_get_num_procs();
-#else
-  return 1;
-#endif
-}
-
 int32_t rankFast(CaseVectors& cases, const ComparedRows& compared, const RankingSettings& settings,
                  std::ostream& out) {
   const size_t count = compared.rows.caseCount;
+  ThreadPool workers(settings.threadCount);
   Engine engine{.rows = compared.rows,
                 .blockCount = compared.blockCount,
                 .dominatesRow = compared.dominates,
                 .blockOrder = compared.blockOrder,
-                .threadCount = workerCount(settings.threadCount),
+                .pool = workers,
                 .sums = compared.sums,
                 .sumsUsable = compared.sumsUsable,
                 .known = std::vector<KnownDominators>(count),
@@ -192,7 +196,7 @@ int32_t rankFast(CaseVectors& cases, const ComparedRows& compared, const Ranking
 
   while (remaining != 0 && !poolWindows.pool.empty()) {
     ++level;
-    filterPoolWindows(poolWindows, compared, cases.caseFlag, windowSize, engine.threadCount, survivors1);
+    filterPoolWindows(poolWindows, compared, cases.caseFlag, windowSize, workers, survivors1);
     counts.survived1 = static_cast<uint32_t>(survivors1.size());
     windowSize = std::min(windowSize, counts.survived1);
     filterWindows(engine, survivors1, windowSize, survivors2);

@@ -25,7 +25,4 @@ namespace velmor {
 int32_t rankFast(CaseVectors& cases, const ComparedRows& compared, const RankingSettings& settings,
                  std::ostream& out);
 
-// The worker threads of the windowed run for a requested count: 0 gives one per core.
-int workerCount(unsigned requested);
-
 }  // namespace velmor

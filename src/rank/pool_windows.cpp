@@ -13,6 +13,10 @@ namespace {
 // workers for.
 constexpr size_t parallelEntries = 65536;
 
+// Runs of windows per worker: a few, so that one that loses its processor to another program
+// holds the others up less.
+constexpr size_t partsPerWorker = 4;
+
 // Writes the offsets of the values outside first..first + span to offsets, in order, and returns
 // how many there are. A value of -1 is outside every range of case numbers.
 using OutsideRangeScan = size_t (*)(const int32_t* values, size_t count, int32_t first, uint32_t span,
@@ -151,7 +155,7 @@ PoolWindows startPoolWindows(size_t caseCount) {
 }
 
 void filterPoolWindows(PoolWindows& windows, const ComparedRows& compared, const std::vector<int32_t>& caseFlag,
-                       size_t windowSize, int threadCount, std::vector<int32_t>& survivors) {
+                       size_t windowSize, ThreadPool& workers, std::vector<int32_t>& survivors) {
   const size_t count = windows.pool.size();
   if (count == 0 || compared.rows.variableCount == 0) {  // with nothing to compare nothing dominates
     survivors = windows.pool;
@@ -165,15 +169,12 @@ void filterPoolWindows(PoolWindows& windows, const ComparedRows& compared, const
   windows.survivorEnds.resize(windowCount);
 
   const size_t changed = windowCount - firstChanged;
-  const bool parallel = (count - firstChanged * windowSize) >= parallelEntries && threadCount > 1;
-  const size_t partCount = parallel ? static_cast<size_t>(threadCount) : 1;
+  const bool parallel = (count - firstChanged * windowSize) >= parallelEntries && workers.workerCount() > 1;
+  const size_t partCount = parallel ? std::clamp<size_t>(changed, 1, partsPerWorker * workers.workerCount()) : 1;
   windows.partSurvivors.resize(partCount);
   windows.partToCheck.resize(partCount);
-  const auto signedPartCount = static_cast<std::ptrdiff_t>(partCount);
   // Each part is a contiguous run of windows; its survivor ends count from the part's start.
-#pragma omp parallel for schedule(static) num_threads(threadCount) if (parallel)
-  for (std::ptrdiff_t index = 0; index < signedPartCount; ++index) {
-    const auto part = static_cast<size_t>(index);
+  auto filterPart = [&](size_t part) {
     std::vector<int32_t>& partSurvivors = windows.partSurvivors[part];
     partSurvivors.clear();
     for (size_t window = firstChanged + changed * part / partCount;
@@ -183,6 +184,11 @@ void filterPoolWindows(PoolWindows& windows, const ComparedRows& compared, const
                    partSurvivors);
       windows.survivorEnds[window] = partSurvivors.size();
     }
+  };
+  if (parallel) {
+    workers.run(partCount, filterPart);
+  } else {
+    filterPart(0);
   }
   for (size_t part = 0; part < partCount; ++part) {
     const size_t offset = survivors.size();

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/thread_pool.h"
 #include "rank/compared_rows.h"
 
 namespace velmor {
@@ -35,9 +36,9 @@ PoolWindows startPoolWindows(size_t caseCount);
 // Filters the pool through windows of windowSize consecutive entries (above 0): survivors gets the
 // entries that no other entry of their window dominates, in order. survivors must hold what this
 // call gave last time: the windows that did not change keep their part of it. Splits the changed
-// windows over threadCount workers in contiguous parts.
+// windows over the workers in contiguous parts.
 void filterPoolWindows(PoolWindows& windows, const ComparedRows& compared, const std::vector<int32_t>& caseFlag,
-                       size_t windowSize, int threadCount, std::vector<int32_t>& survivors);
+                       size_t windowSize, ThreadPool& workers, std::vector<int32_t>& survivors);
 
 // Takes the placed cases (ascending, all in the pool, their caseFlag already 0) out of the pool.
 void removeFromPool(PoolWindows& windows, const std::vector<int32_t>& placed);

@@ -1,5 +1,6 @@
 #include "rank/ranking.h"
 
+#include "core/thread_pool.h"
 #include "prepare/window_size.h"
 #include "rank/compared_rows.h"
 #include "rank/fast_ranking.h"
@@ -18,7 +19,7 @@ RankingSettings rankingSettings(const RunSettings& settings, int32_t caseCount, 
 }
 
 int rankingThreadCount(const RankingSettings& settings) {
-  return settings.engine == RankingEngine::sort ? 1 : workerCount(settings.threadCount);
+  return static_cast<int>(workerCount(settings.threadCount));
 }
 
 int32_t rankCases(CaseVectors& cases, const CaseRows& rows, const RankingSettings& settings, std::ostream& out) {

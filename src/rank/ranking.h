@@ -22,8 +22,9 @@ struct RankingSettings {
   bool noRescale = false;
   unsigned threadCount = 0;    // 0: one per core
   bool quiet = false;          // no rewritten progress line; the header and the closing line stay
-  // Asked between sweeps (by the sorting engine at every hundredth of the cases), on the calling
-  // thread: false stops the ranking there and leaves the case vectors unfinished. Empty: never stops.
+  // Asked between sweeps (by the sorting engine after each batch that passed a hundredth of the
+  // cases), on the calling thread: false stops the ranking there and leaves the case vectors
+  // unfinished. Empty: never stops.
   std::function<bool()> keepGoing{};
   // Told the level and the counts of every sweep of the windowed run as it ends, a last one that
   // places no case included. Empty: nobody listens.
@@ -35,8 +36,7 @@ struct RankingSettings {
 RankingSettings rankingSettings(const RunSettings& settings, int32_t caseCount, RankingEngine engine,
                                 unsigned threadCount);
 
-// The worker threads the ranking runs on: the requested count, or one per core for 0; the
-// sorting engine runs on one.
+// The worker threads the ranking runs on: the requested count, or one per processor for 0.
 int rankingThreadCount(const RankingSettings& settings);
 
 // Ranks the cases of rows, prepared and oriented (orientRows), with the chosen engine: fills the

@@ -1,9 +1,10 @@
 #include "rank/sort_ranking.h"
 
 #include <algorithm>
-#include <numeric>
+#include <cstdint>
 #include <vector>
 
+#include "core/thread_pool.h"
 #include "rank/block_order.h"
 #include "rank/dominance_kernel.h"
 #include "rank/final_ranks.h"
@@ -12,23 +13,45 @@
 namespace velmor {
 namespace {
 
+// A case and its sum, side by side so that the sort reads them together.
+struct SortKey {
+  double sum;
+  int32_t caseIndex;
+};
+
 // Descending sums, then descending values, then ascending case number: a strict dominator is
-// at least as large everywhere and larger somewhere, so it always comes first.
-std::vector<int32_t> dominatorsFirstOrder(const CaseRows& rows, const std::vector<double>& sums) {
-  std::vector<int32_t> order(rows.caseCount);
-  std::iota(order.begin(), order.end(), 0);
+// at least as large everywhere and larger somewhere, so it always comes first. The workers sort
+// contiguous parts, then neighbouring runs are merged pairwise; the order is total, so the result
+// is the same for any number of parts.
+std::vector<int32_t> dominatorsFirstOrder(const CaseRows& rows, const std::vector<double>& sums, ThreadPool& workers) {
+  const size_t count = rows.caseCount;
+  std::vector<SortKey> keys(count);
+  for (size_t c = 0; c < count; ++c) keys[c] = {sums[c], static_cast<int32_t>(c)};
   const size_t length = rows.stride;
-  std::sort(order.begin(), order.end(), [&rows, &sums, length](int32_t a, int32_t b) {
-    const auto first = static_cast<size_t>(a);
-    const auto second = static_cast<size_t>(b);
-    if (sums[first] != sums[second]) return sums[first] > sums[second];
-    const float* x = rows.row(first);
-    const float* y = rows.row(second);
+  const auto before = [&rows, length](const SortKey& a, const SortKey& b) {
+    if (a.sum != b.sum) return a.sum > b.sum;
+    const float* x = rows.row(static_cast<size_t>(a.caseIndex));
+    const float* y = rows.row(static_cast<size_t>(b.caseIndex));
     for (size_t k = 0; k < length; ++k) {
       if (x[k] != y[k]) return x[k] > y[k];
     }
-    return a < b;
-  });
+    return a.caseIndex < b.caseIndex;
+  };
+  const size_t runCount = std::max<size_t>(std::min<size_t>(count, workers.workerCount()), 1);
+  const auto run = [&keys, count, runCount](size_t index) {
+    return keys.begin() + static_cast<std::ptrdiff_t>(partStart(count, runCount, std::min(index, runCount)));
+  };
+  auto sortRun = [&](size_t index) { std::sort(run(index), run(index + 1), before); };
+  workers.run(runCount, sortRun);
+  for (size_t width = 1; width < runCount; width *= 2) {
+    auto merge = [&](size_t pair) {
+      const size_t first = 2 * width * pair;
+      std::inplace_merge(run(first), run(first + width), run(first + 2 * width), before);
+    };
+    workers.run((runCount + 2 * width - 1) / (2 * width), merge);
+  }
+  std::vector<int32_t> order(count);
+  for (size_t index = 0; index < count; ++index) order[index] = keys[index].caseIndex;
   return order;
 }
 
@@ -42,6 +65,21 @@ struct SortLevel {
   std::vector<float> samples;  // sampleCount values per member
 };
 
+// The cases of the batch being placed, by position in the batch.
+struct Batch {
+  std::vector<float> samples;           // sampleCount values per case
+  std::vector<size_t> level;            // the level found, then the level joined
+  std::vector<size_t> previousInLevel;  // the case placed before it in the same level, or noCase
+};
+
+// Per level, for the batch being placed: the last case it placed there.
+struct BatchMembers {
+  size_t batchNumber = 0;  // the batch that placed a case in the level last, from 1
+  size_t newest = 0;
+};
+
+constexpr size_t noCase = SIZE_MAX;
+
 // sampleCount positions spread evenly over the values of a row (repeated for short rows); none
 // for rows without values.
 std::vector<size_t> sampledPositions(const CaseRows& rows) {
@@ -51,6 +89,11 @@ std::vector<size_t> sampledPositions(const CaseRows& rows) {
   for (size_t k = 0; k < sampleCount; ++k) positions[k] = k * length / sampleCount;
   return positions;
 }
+
+// Cases searched against the same levels in one job of the workers; with one worker, none share
+// a search. Larger batches cost fewer jobs, but more searches again for cases placed earlier in
+// the batch, one after the other.
+size_t batchSize(const ThreadPool& workers) { return workers.workerCount() == 1 ? 1 : 128; }
 
 }  // namespace
 
@@ -62,6 +105,7 @@ int32_t rankBySorting(CaseVectors& cases, const ComparedRows& compared, const Ra
     cases.caseNo[u] = static_cast<int32_t>(u);
     cases.caseFlag[u] = 0;
   }
+  ThreadPool workers(settings.threadCount);
   const DominanceKernel dominates = compared.dominates;
   const DominanceKernel atLeast = weakDominanceKernel();
   const size_t blockCount = compared.blockCount;
@@ -69,49 +113,109 @@ int32_t rankBySorting(CaseVectors& cases, const ComparedRows& compared, const Ra
   const std::vector<uint32_t> sampleOrder = naturalBlockOrder(sampleBlocks);
   const std::vector<double>& sums = compared.sums;
   const std::vector<uint32_t>& blockOrder = compared.blockOrder;
+  const std::vector<int32_t> order = dominatorsFirstOrder(rows, sums, workers);
   std::vector<SortLevel> levels;
+  std::vector<BatchMembers> batchMembers;  // per level
 
-  // A dominator is at least as large on the sampled values too: the levels keep those side by
-  // side, so most members are ruled out without touching their rows. Members are tried newest
-  // first, since they joined in dominance order and are the closest to the case tested.
-  float caseSample[sampleCount] = {};
-  const auto levelDominates = [&](const SortLevel& level, const float* row) {
+  // Does the row of case c dominate the case whose row and sample are given? A dominator is at
+  // least as large on the sampled values too, so most cases are ruled out by their samples alone.
+  const auto caseDominates = [&](int32_t c, const float* sampleOfC, const float* row, const float* sample) {
+    return atLeast(sampleOfC, sample, sampleOrder.data(), sampleBlocks) &&
+           dominates(rows.row(static_cast<size_t>(c)), row, blockOrder.data(), blockCount);
+  };
+  // Does a member of the level dominate the case? The levels keep their members' samples side by
+  // side. Members are tried newest first, since they joined in dominance order and are the
+  // closest to the case tested.
+  const auto levelDominates = [&](const SortLevel& level, const float* row, const float* sample) {
     for (size_t member = level.members.size(); member-- > 0;) {
-      if (!atLeast(&level.samples[member * sampleCount], caseSample, sampleOrder.data(), sampleBlocks)) continue;
-      if (dominates(rows.row(static_cast<size_t>(level.members[member])), row, blockOrder.data(), blockCount)) return true;
+      if (caseDominates(level.members[member], &level.samples[member * sampleCount], row, sample)) return true;
     }
     return false;
   };
-
-  const std::vector<int32_t> order = dominatorsFirstOrder(rows, sums);
-  const size_t progressStep = std::max<size_t>(count / 100, 1);
-  for (size_t index = 0; index < count; ++index) {
-    const auto c = static_cast<size_t>(order[index]);
-    const float* row = rows.row(c);
-    for (size_t k = 0; k < sampled.size(); ++k) caseSample[k] = row[sampled[k]];
-    // A level that holds a dominator of the case is preceded only by such levels.
-    size_t low = 0;
-    size_t high = levels.size();
+  // The first level in [low, high) that fails the test, for a test that holds on a first run of
+  // levels and fails on all the others.
+  const auto firstFailing = [](size_t low, size_t high, auto holds) {
     while (low < high) {
       const size_t middle = low + (high - low) / 2;
-      if (levelDominates(levels[middle], row)) {
+      if (holds(middle)) {
         low = middle + 1;
       } else {
         high = middle;
       }
     }
-    if (low == levels.size()) levels.emplace_back();
-    levels[low].members.push_back(order[index]);
-    levels[low].samples.insert(levels[low].samples.end(), caseSample, caseSample + sampleCount);
-    cases.caseRank[c] = static_cast<int32_t>(low + 1);
-    if ((index + 1) % progressStep == 0 && index + 1 < count) {
-      if (!settings.quiet) {
-        printSortProgressLine(out, static_cast<int32_t>(levels.size()),
-                              static_cast<double>(index + 1) * 100.0 / static_cast<double>(count));
-        out.flush();  // a hundred lines at most
+    return low;
+  };
+
+  // A case's level is one past the highest level of its dominators, all of which come before it;
+  // a level that holds a dominator of a case is preceded only by such levels. The cases are
+  // placed batch by batch, in order: the workers search, for each case of a batch, the levels as
+  // they stood before the batch; then, case after case, the levels from the one found on are
+  // searched again for cases placed earlier in the batch; then the workers add the batch's cases
+  // to their levels, each worker the levels of its own share.
+  const size_t batchLimit = std::min(batchSize(workers), std::max<size_t>(count, 1));
+  Batch batch{std::vector<float>(batchLimit * sampleCount), std::vector<size_t>(batchLimit),
+              std::vector<size_t>(batchLimit)};
+  const size_t progressStep = std::max<size_t>(count / 100, 1);
+  size_t batchNumber = 0;
+  for (size_t batchStart = 0; batchStart < count; batchStart += batchLimit) {
+    const size_t batchCount = std::min(batchLimit, count - batchStart);
+    const int32_t* batchCases = &order[batchStart];
+    ++batchNumber;
+    const auto search = [&](size_t, size_t begin, size_t end) {
+      for (size_t i = begin; i < end; ++i) {
+        const float* row = rows.row(static_cast<size_t>(batchCases[i]));
+        float* sample = &batch.samples[i * sampleCount];
+        for (size_t k = 0; k < sampled.size(); ++k) sample[k] = row[sampled[k]];
+        batch.level[i] = firstFailing(0, levels.size(), [&](size_t level) {
+          return levelDominates(levels[level], row, sample);
+        });
       }
-      if (settings.keepGoing && !settings.keepGoing()) break;
+    };
+    forEachPart(workers, batchCount, std::min(batchCount, size_t{8} * workers.workerCount()), search);
+
+    bool passedHundredth = false;
+    for (size_t i = 0; i < batchCount; ++i) {
+      const float* row = rows.row(static_cast<size_t>(batchCases[i]));
+      const float* sample = &batch.samples[i * sampleCount];
+      const size_t level = firstFailing(batch.level[i], levels.size(), [&](size_t level) {
+        if (batchMembers[level].batchNumber != batchNumber) return false;
+        for (size_t j = batchMembers[level].newest; j != noCase; j = batch.previousInLevel[j]) {
+          if (caseDominates(batchCases[j], &batch.samples[j * sampleCount], row, sample)) return true;
+        }
+        return false;
+      });
+      if (level == levels.size()) {
+        levels.emplace_back();
+        batchMembers.emplace_back();
+      }
+      BatchMembers& members = batchMembers[level];
+      batch.previousInLevel[i] = members.batchNumber == batchNumber ? members.newest : noCase;
+      members = {batchNumber, i};
+      batch.level[i] = level;
+      const size_t index = batchStart + i;
+      if ((index + 1) % progressStep == 0 && index + 1 < count) {
+        passedHundredth = true;
+        if (!settings.quiet) {
+          printSortProgressLine(out, static_cast<int32_t>(levels.size()),
+                                static_cast<double>(index + 1) * 100.0 / static_cast<double>(count));
+          out.flush();  // a hundred lines at most
+        }
+      }
     }
+
+    const size_t shareCount = std::min(batchCount, size_t{workers.workerCount()});
+    auto join = [&](size_t share) {
+      for (size_t i = 0; i < batchCount; ++i) {
+        const size_t level = batch.level[i];
+        if (level % shareCount != share) continue;
+        levels[level].members.push_back(batchCases[i]);
+        levels[level].samples.insert(levels[level].samples.end(), &batch.samples[i * sampleCount],
+                                     &batch.samples[(i + 1) * sampleCount]);
+        cases.caseRank[static_cast<size_t>(batchCases[i])] = static_cast<int32_t>(level + 1);
+      }
+    };
+    workers.run(shareCount, join);
+    if (passedHundredth && settings.keepGoing && !settings.keepGoing()) break;
   }
 
   const auto lastLevel = static_cast<int32_t>(levels.size());

@@ -13,9 +13,11 @@ namespace velmor {
 // the cases are taken in descending order of their sums (ties by their values, then by case
 // number), so every dominator comes before the cases it dominates, and each case joins the first
 // level holding none of its dominators, found by binary search over the levels. Gives the same
-// levels, rank values and flags as the windowed run in a strict direction. Prints its progress
-// line (not when settings.quiet) and final line to out and returns the last level. Reads only
-// noRescale, quiet and keepGoing of the settings.
+// levels, rank values and flags as the windowed run in a strict direction. The sort and the
+// searches run on settings.threadCount workers (0: one per processor); no result depends on their
+// number. Prints its progress line (not when settings.quiet) and final line to out and returns the
+// last level. Asks settings.keepGoing after each batch of cases that passed a hundredth of them.
+// Reads only noRescale, quiet, threadCount and keepGoing of the settings.
 int32_t rankBySorting(CaseVectors& cases, const ComparedRows& compared, const RankingSettings& settings,
                       std::ostream& out);
 

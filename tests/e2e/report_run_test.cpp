@@ -191,7 +191,8 @@ TEST_F(ReportRun, AWeakRunOnAGridRecordsItsSettingsFilesCountsAndWarnings) {
 TEST_F(ReportRun, TheSortingEngineRecordsItsOwnSettings) {
   const std::vector<std::string> arguments = {"--order=-4",  "--direction", "2",       "--engine",
                                               "sort",        "--window",    "40",      "--quiet",
-                                              "--report=r.json", (examples / "yields.txt").string(), "run_",
+                                              "--threads",   "3",           "--report=r.json",
+                                              (examples / "yields.txt").string(), "run_",
                                               (examples / "links.txt").string()};
   const ProcessResult result = run(arguments);
   ASSERT_EQ(result.exitCode, 0) << result.errors;
@@ -207,7 +208,7 @@ TEST_F(ReportRun, TheSortingEngineRecordsItsOwnSettings) {
   EXPECT_EQ(settings["windowSize"], 40);
   EXPECT_EQ(settings["windowSizeDerived"], false);
   EXPECT_EQ(settings["engine"], "sort");
-  EXPECT_EQ(settings["threads"], 1);
+  EXPECT_EQ(settings["threads"], 3);
   EXPECT_TRUE(settings["gridColumns"].is_null());
   EXPECT_TRUE(settings["origin"].is_null());
   EXPECT_EQ(settings["quiet"], true);

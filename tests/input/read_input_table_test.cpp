@@ -38,21 +38,27 @@ struct Loaded {
   ValueMatrix weightedMatrix;  // the room for the weighted values, likewise
 };
 
+// Worker counts the passes are tried with: one, and more than the parts of a small file hold lines.
+constexpr unsigned workerCounts[] = {1, 2, 5};
+
 // Runs the input phase on the file, and the first pass once more on its own to see its working data.
-Loaded load(const std::string& path, int32_t inputLayout, int32_t order = 2, bool strictInput = false) {
+Loaded load(const std::string& path, int32_t inputLayout, int32_t order = 2, unsigned threadCount = 2,
+            bool strictInput = false) {
   RunSettings settings;
   settings.inputLayout.number = inputLayout;
   settings.order.number = order;
   settings.strictInput = strictInput;
   Loaded loaded;
   std::ostringstream out;
-  if (MaybeError error = readInputTable(path, settings, out, loaded.table, loaded.warnings)) {
+  if (MaybeError error = readInputTable(path, settings, out, loaded.table, loaded.warnings, threadCount)) {
     loaded.error = error->message;
   }
   loaded.summary = out.str();
   toValueMatrices(loaded.table.rows, loaded.valueMatrix, loaded.weightedMatrix);
   if (loaded.error.empty()) {
-    if (MaybeError error = screenVariables(path, settings.inputLayout, loaded.screening)) loaded.error = error->message;
+    if (MaybeError error = screenVariables(path, settings.inputLayout, loaded.screening, threadCount)) {
+      loaded.error = error->message;
+    }
   }
   return loaded;
 }
@@ -111,20 +117,22 @@ TEST(ReadInputTable, Tables) {
   };
   ScratchFolder folder;
   for (const TableCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const Loaded loaded = load(folder.write("table.txt", c.bytes), c.inputLayout);
-    ASSERT_EQ(loaded.error, "");
-    const int columnCount = static_cast<int>(c.variableNames.size());
-    EXPECT_EQ(loaded.summary, summaryText(columnCount, c.caseCount, c.keptNames));
-    EXPECT_EQ(loaded.table.variableNames, c.variableNames);
-    EXPECT_EQ(loaded.table.caseCount, c.caseCount);
-    EXPECT_EQ(loaded.table.variableCount, static_cast<int32_t>(c.keptNames.size()));
-    EXPECT_EQ(loaded.valueMatrix, c.valueMatrix);
-    EXPECT_TRUE(loaded.weightedMatrix.empty());
-    EXPECT_FALSE(loaded.table.rows.weighted);
-    EXPECT_EQ(loaded.screening.columnCount, columnCount);
-    EXPECT_EQ(loaded.screening.keepFlags.size(), c.variableNames.size());
-    EXPECT_EQ(loaded.screening.referenceValues.size(), c.variableNames.size());
+    for (const unsigned workers : workerCounts) {
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(workers) + " workers");
+      const Loaded loaded = load(folder.write("table.txt", c.bytes), c.inputLayout, 2, workers);
+      ASSERT_EQ(loaded.error, "");
+      const int columnCount = static_cast<int>(c.variableNames.size());
+      EXPECT_EQ(loaded.summary, summaryText(columnCount, c.caseCount, c.keptNames));
+      EXPECT_EQ(loaded.table.variableNames, c.variableNames);
+      EXPECT_EQ(loaded.table.caseCount, c.caseCount);
+      EXPECT_EQ(loaded.table.variableCount, static_cast<int32_t>(c.keptNames.size()));
+      EXPECT_EQ(loaded.valueMatrix, c.valueMatrix);
+      EXPECT_TRUE(loaded.weightedMatrix.empty());
+      EXPECT_FALSE(loaded.table.rows.weighted);
+      EXPECT_EQ(loaded.screening.columnCount, columnCount);
+      EXPECT_EQ(loaded.screening.keepFlags.size(), c.variableNames.size());
+      EXPECT_EQ(loaded.screening.referenceValues.size(), c.variableNames.size());
+    }
   }
 }
 
@@ -161,7 +169,7 @@ TEST(ReadInputTable, FirstPassWorkingData) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TableScreening screening;
-    ASSERT_FALSE(screenVariables(folder.write("table.txt", c.bytes), InputLayout{c.inputLayout}, screening));
+    ASSERT_FALSE(screenVariables(folder.write("table.txt", c.bytes), InputLayout{c.inputLayout}, screening, 2));
     EXPECT_EQ(screening.referenceValues, c.referenceValues);
     EXPECT_EQ(screening.keepFlags, c.keepFlags);
   }
@@ -268,11 +276,140 @@ TEST(ReadInputTable, ValueOutOfRange) {
   };
   ScratchFolder folder;
   for (const ErrorCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string path = folder.write("table.txt", c.bytes);
-    const Loaded loaded = load(path, c.inputLayout);
-    EXPECT_EQ(loaded.error, "Value out of range in " + path + ", " + c.message);
-    EXPECT_EQ(loaded.summary, "");
+    for (const unsigned workers : workerCounts) {
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(workers) + " workers");
+      const std::string path = folder.write("table.txt", c.bytes);
+      const Loaded loaded = load(path, c.inputLayout, 2, workers);
+      EXPECT_EQ(loaded.error, "Value out of range in " + path + ", " + c.message);
+      EXPECT_EQ(loaded.summary, "");
+    }
+  }
+}
+
+// Of two values out of range in a long table, the one earlier in the file is reported, whether
+// it lies in a column that varies or in one that is constant elsewhere, and however the rows are
+// split over the workers.
+TEST(ReadInputTable, ValueOutOfRangeEarliestInFile) {
+  const auto table = [](int variesLine, int constantLine) {
+    std::string text = "varies\tconstant\n";
+    for (int line = 2; line <= 400; ++line) {
+      text += line == variesLine ? "-1e39" : std::to_string(line);
+      text += line == constantLine ? "\t1e40\n" : "\t7\n";
+    }
+    return text;
+  };
+  const struct {
+    const char* name;
+    int variesLine;
+    int constantLine;
+    std::string message;
+  } cases[] = {
+      {"the varying column first", 30, 350, "line 30, column 1: -1e39"},
+      {"the constant column first", 350, 30, "line 30, column 2: 1e40"},
+      {"both on one line", 200, 200, "line 200, column 1: -1e39"},
+      {"only in the last row", 0, 400, "line 400, column 2: 1e40"},
+  };
+  ScratchFolder folder;
+  for (const auto& c : cases) {
+    for (const unsigned workers : workerCounts) {
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(workers) + " workers");
+      const std::string path = folder.write("table.txt", table(c.variesLine, c.constantLine));
+      EXPECT_EQ(load(path, 0, 2, workers).error, "Value out of range in " + path + ", " + c.message);
+    }
+  }
+}
+
+// Forty columns, the first floored to 0 and the last two capped at 15 in every row unless a row
+// says otherwise: whole rows, rows with extra tokens, short rows and rows with runs of separators
+// at either end all screen as the column rules say.
+TEST(ReadInputTable, CappedLastColumns) {
+  const auto table = [](const std::vector<std::string>& specialRows) {
+    std::string text;
+    for (int column = 0; column < 40; ++column) text += (column > 0 ? "\t" : "") + ("c" + std::to_string(column));
+    text += "\n";
+    for (int row = 0; row < 300; ++row) {
+      if (row % 100 == 50 && static_cast<size_t>(row / 100) < specialRows.size()) {
+        text += specialRows[static_cast<size_t>(row / 100)] + "\n";
+        continue;
+      }
+      text += "0";
+      for (int column = 1; column < 38; ++column) text += "\t" + std::to_string(row + column);
+      text += "\t15\t15\n";
+    }
+    return text;
+  };
+  // Row 50 (line 52) of the table: 40 tokens unless said otherwise.
+  const std::string middle = [] {
+    std::string text;
+    for (int column = 1; column < 38; ++column) text += "\t" + std::to_string(column);
+    return text;
+  }();
+  Names allButFirstAndLastTwo;
+  for (int column = 1; column < 38; ++column) allButFirstAndLastTwo.push_back("c" + std::to_string(column));
+  Names allButFirstAndLast = allButFirstAndLastTwo;
+  allButFirstAndLast.push_back("c38");
+  Names allButFirstAndC38 = allButFirstAndLastTwo;
+  allButFirstAndC38.push_back("c39");
+  const struct {
+    const char* name;
+    std::vector<std::string> specialRows;
+    Names keptNames;
+    std::string error;
+  } cases[] = {
+      {"capped in every row", {}, allButFirstAndLastTwo, ""},
+      {"one row below the cap", {"0" + middle + "\t15\t14.5"}, allButFirstAndC38, ""},
+      {"one row with an extra token", {"0" + middle + "\t15\t15\t7"}, allButFirstAndLastTwo, ""},
+      {"one short row", {"0" + middle + "\t14"}, allButFirstAndLast, ""},
+      {"runs of separators at both ends", {"\t\t0" + middle + "\t15\t15\t\t"}, allButFirstAndLastTwo, ""},
+      {"a value out of range in the last column", {"0" + middle + "\t15\t1e39", "0" + middle + "\t-1e39\t15"}, {},
+       "line 52, column 40: 1e39"},
+      {"a value out of range in the first column", {"0" + middle + "\t15\t15", "1e39" + middle + "\t15\t15"}, {},
+       "line 152, column 1: 1e39"},
+  };
+  ScratchFolder folder;
+  for (const auto& c : cases) {
+    for (const unsigned workers : workerCounts) {
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(workers) + " workers");
+      const std::string path = folder.write("table.txt", table(c.specialRows));
+      const Loaded loaded = load(path, 0, 2, workers);
+      if (!c.error.empty()) {
+        EXPECT_EQ(loaded.error, "Value out of range in " + path + ", " + c.error);
+        continue;
+      }
+      ASSERT_EQ(loaded.error, "");
+      EXPECT_EQ(loaded.summary, summaryText(40, 300, c.keptNames));
+    }
+  }
+}
+
+// A table longer than one of the reader's blocks (16 MiB), read on while the last block is screened
+// and loaded: the same counts, values and errors as any other table.
+TEST(ReadInputTable, TablesOfMoreThanOneBlock) {
+  constexpr int rowCount = 400000;
+  const auto table = [](int outOfRangeRow) {
+    std::string text = "# a table of two blocks\nfloor\ta\tb\tc\td\te\tcap\n";
+    text.reserve(size_t{rowCount} * 48);
+    for (int row = 0; row < rowCount; ++row) {
+      const std::string value = std::to_string(row);
+      text += "0\t" + value + ".5\t" + value + "\t1" + value + "\t2" + value + "\t3" + value + "\t";
+      text += row == outOfRangeRow ? "1e39\n" : "15\n";
+    }
+    return text;
+  };
+  ScratchFolder folder;
+  const std::string path = folder.write("table.txt", table(-1));
+  ASSERT_GT(std::filesystem::file_size(path), size_t{1} << 24);
+  const std::string outOfRangePath = folder.write("out_of_range.txt", table(rowCount - 2));
+  for (const unsigned workers : {1u, 3u}) {
+    SCOPED_TRACE(std::to_string(workers) + " workers");
+    const Loaded loaded = load(path, 0, 2, workers);
+    ASSERT_EQ(loaded.error, "");
+    EXPECT_EQ(loaded.summary, summaryText(7, rowCount, {"a", "b", "c", "d", "e"}));
+    ASSERT_EQ(loaded.valueMatrix.size(), 5u);
+    EXPECT_EQ(loaded.valueMatrix[0][rowCount - 1], rowCount - 0.5f);
+    EXPECT_EQ(loaded.valueMatrix[4][rowCount - 1], 3000000.0f + rowCount - 1);
+    EXPECT_EQ(load(outOfRangePath, 0, 2, workers).error, "Value out of range in " + outOfRangePath + ", line " +
+                                                             std::to_string(rowCount + 1) + ", column 7: 1e39");
   }
 }
 
@@ -355,41 +492,61 @@ TEST(ReadInputTable, DoubtfulInput) {
   };
   ScratchFolder folder;
   for (const FindingsCase& c : cases) {
-    SCOPED_TRACE(c.name);
     const std::string path = folder.write("table.txt", c.bytes);
-    const Loaded loaded = load(path, c.inputLayout);
-    ASSERT_EQ(loaded.error, "");
     std::vector<std::string> expected;
     for (const std::string& warning : c.warnings) expected.push_back(withPath(warning, path));
-    EXPECT_EQ(loaded.warnings, expected);
+    for (const unsigned workers : workerCounts) {
+      SCOPED_TRACE(c.name + std::string(", ") + std::to_string(workers) + " workers");
+      const Loaded loaded = load(path, c.inputLayout, 2, workers);
+      ASSERT_EQ(loaded.error, "");
+      EXPECT_EQ(loaded.warnings, expected);
 
-    const Loaded strict = load(path, c.inputLayout, 2, true);
-    EXPECT_EQ(strict.error, withPath(c.error, path));
-    EXPECT_TRUE(strict.warnings.empty());
-    if (!c.error.empty()) {
-      EXPECT_EQ(strict.summary, "") << "the error comes before the summary";
+      const Loaded strict = load(path, c.inputLayout, 2, workers, true);
+      EXPECT_EQ(strict.error, withPath(c.error, path));
+      EXPECT_TRUE(strict.warnings.empty());
+      if (!c.error.empty()) {
+        EXPECT_EQ(strict.summary, "") << "the error comes before the summary";
+      }
     }
   }
 }
 
-// The loading pass splits the file between the workers: each value is counted once, and the
-// first is the first in the file.
-TEST(ReadInputTable, DoubtfulInputAcrossTheLoadingParts) {
-  std::string bytes = "a\tb\n";
+// Both passes split the file between the workers: each value is counted once, and the first is
+// the first in the file. In the second table no column varies, so only the first pass reads it.
+TEST(ReadInputTable, DoubtfulInputAcrossTheParts) {
+  std::string kept = "a\tb\n";
+  std::string constant = "a\tb\n";
   for (int row = 0; row < 20000; ++row) {
     const bool notNumber = row == 3000 || row == 12000 || row == 19999;
-    bytes += (notNumber ? "x" : std::to_string(row % 7)) + (row == 15000 ? "\n" : "\t1\n");
+    kept += (notNumber ? "x" : std::to_string(row % 7)) + (row == 15000 ? "\n" : "\t1\n");
+    constant += std::string(notNumber ? "1x" : "1") + (row == 15000 ? "\n" : row == 17000 ? "\t1\t1\n" : "\t1\n");
+    if (row == 9000 || row == 9500) constant += " 1\t1\n";
   }
   ScratchFolder folder;
-  const std::string path = folder.write("table.txt", bytes);
-  const Loaded loaded = load(path, 0);
-  ASSERT_EQ(loaded.error, "");
-  EXPECT_EQ(loaded.warnings,
-            (std::vector<std::string>{
-                "Warning: value not a number in " + path +
-                    ", line 3002, column 1: x (read as 0; 3 such values in the file)",
-                "Warning: row length differs from the header in " + path +
-                    ", line 15002: 1 value instead of 2 (missing values read as 0; 1 such row in the file)"}));
+  const std::string keptPath = folder.write("kept.txt", kept);
+  const std::string constantPath = folder.write("constant.txt", constant);
+  for (const unsigned workers : workerCounts) {
+    SCOPED_TRACE(std::to_string(workers) + " workers");
+    const Loaded fromKept = load(keptPath, 0, 2, workers);
+    ASSERT_EQ(fromKept.error, "");
+    EXPECT_EQ(fromKept.warnings,
+              (std::vector<std::string>{
+                  "Warning: value not a number in " + keptPath +
+                      ", line 3002, column 1: x (read as 0; 3 such values in the file)",
+                  "Warning: row length differs from the header in " + keptPath +
+                      ", line 15002: 1 value instead of 2 (missing values read as 0; 1 such row in the file)"}));
+    const Loaded fromConstant = load(constantPath, 0, 2, workers);
+    ASSERT_EQ(fromConstant.error, "");
+    EXPECT_EQ(fromConstant.warnings,
+              (std::vector<std::string>{
+                  "Warning: value not a number in " + constantPath +
+                      ", line 3002, column 1: 1x (read as 1; 3 such values in the file)",
+                  "Warning: indented row skipped as a comment in " + constantPath +
+                      ", line 9003 (the rows after it move up one case; lines beginning with a space are comments; 2 "
+                      "such lines in the file)",
+                  "Warning: row length differs from the header in " + constantPath +
+                      ", line 15004: 1 value instead of 2 (missing values read as 0; 2 such rows in the file)"}));
+  }
 }
 
 TEST(ReadInputTable, LargeValuesThatFitAreNotErrors) {
@@ -415,13 +572,13 @@ TEST(ReadInputTable, SecondOpeningFails) {
   ScratchFolder folder;
   const std::string path = folder.write("table.txt", "a\tb\n1\t2\n3\t2\n");
   TableScreening screening;
-  ASSERT_FALSE(screenVariables(path, InputLayout{0}, screening));
+  ASSERT_FALSE(screenVariables(path, InputLayout{0}, screening, 2));
   ASSERT_EQ(screening.variableCount, 1);
   std::filesystem::remove(path);
   RunSettings settings;
   InputTable table;
   TableFindings found;
-  const MaybeError error = loadValues(path, settings, screening, table, found);
+  const MaybeError error = loadValues(path, settings, screening, table, found, 2);
   ASSERT_TRUE(error);
   EXPECT_EQ(error->message, "Unable to open the input file " + path);
 }

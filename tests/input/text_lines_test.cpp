@@ -160,7 +160,7 @@ TEST(LineReader, OpensAgainFromTheStart) {
   EXPECT_EQ(other.lineNumbers, (std::vector<uint64_t>{1, 2}));
 }
 
-// A first pass line by line, then a second in blocks after a rewind, as the input phase does.
+// A first pass line by line, then a second in blocks after a rewind.
 TEST(LineReader, RewindsForASecondPass) {
   ScratchFolder folder;
   std::string text;
@@ -186,19 +186,57 @@ TEST(LineReader, RewindsForASecondPass) {
   }
 }
 
-// A file that the buffer holds whole is one snapshot for both passes, even if it changes.
-TEST(LineReader, RewindKeepsAFileHeldWhole) {
+// Blocks read ahead while the last one is still in use: the blocks still cover the file in
+// order, the last one stays intact until the next is asked for, and a second pass after a rewind
+// gives the same, lines longer than a block included.
+TEST(LineReader, ReadsAheadInBlocks) {
   ScratchFolder folder;
-  const std::string path = folder.write("table.txt", "1\n2\n");
-  LineReader reader;
-  ASSERT_TRUE(reader.open(path));
-  std::string_view line;
-  while (reader.next(line)) {
+  std::string text;
+  for (int k = 0; k < 60; ++k) text += "line " + std::to_string(k) + (k == 30 ? std::string(300, 'x') : "") + "\n";
+  text += "last";
+  const std::string path = folder.write("table.txt", text);
+  for (const size_t blockBytes : {size_t{1} << 20, size_t{64}}) {
+    SCOPED_TRACE(blockBytes);
+    LineReader reader;
+    ASSERT_TRUE(reader.open(path, blockBytes));
+    for (int pass = 0; pass < 2; ++pass) {
+      std::string blocks;
+      std::string_view block;
+      while (reader.nextBlock(block)) {
+        const std::string copy(block);
+        reader.readAhead();
+        EXPECT_EQ(block, copy);
+        EXPECT_TRUE(block.back() == '\n' || block.ends_with("last"));
+        blocks += block;
+      }
+      EXPECT_EQ(blocks, text) << "pass " << pass;
+      ASSERT_TRUE(reader.rewind());
+    }
   }
-  folder.write("table.txt", "changed\n");
-  ASSERT_TRUE(reader.rewind());
-  ASSERT_TRUE(reader.next(line));
-  EXPECT_EQ(line, "1");
+}
+
+// A file that the buffer holds whole is one snapshot for both passes, even if it changes,
+// whether the first pass read it line by line or in blocks.
+TEST(LineReader, RewindKeepsAFileHeldWhole) {
+  for (const bool inBlocks : {false, true}) {
+    SCOPED_TRACE(inBlocks ? "in blocks" : "line by line");
+    ScratchFolder folder;
+    const std::string path = folder.write("table.txt", "1\n2\n");
+    LineReader reader;
+    ASSERT_TRUE(reader.open(path));
+    std::string_view text;
+    if (inBlocks) {
+      while (reader.nextBlock(text)) {
+      }
+    } else {
+      while (reader.next(text)) {
+      }
+    }
+    folder.write("table.txt", "changed\n");
+    ASSERT_TRUE(reader.rewind());
+    ASSERT_TRUE(reader.nextBlock(text));
+    EXPECT_EQ(text, "1\n2\n");
+  }
 }
 
 TEST(LineReader, CannotOpen) {
@@ -264,6 +302,15 @@ TEST(TextLines, SplitTokens) {
     std::vector<std::string_view> tokens = {"left over"};
     splitTokens(c.line, c.separator, tokens);
     EXPECT_EQ(std::vector<std::string>(tokens.begin(), tokens.end()), c.tokens);
+    EXPECT_EQ(countTokens(c.line, c.separator), c.tokens.size());
+    // Taken from the end one by one, the same tokens, in reverse.
+    std::string_view rest = c.line;
+    for (size_t k = tokens.size(); k-- > 0;) {
+      const std::string_view last = takeLastToken(rest, c.separator);
+      EXPECT_EQ(last, tokens[k]);
+      EXPECT_EQ(last.data(), tokens[k].data());
+    }
+    EXPECT_EQ(takeLastToken(rest, c.separator), "");
     // The tokens view the line itself.
     for (const std::string_view token : tokens) {
       EXPECT_GE(token.data(), c.line.data());

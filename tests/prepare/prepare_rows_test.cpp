@@ -44,9 +44,10 @@ TEST(PrepareRows, GivesTheValuesOfThePreparedMatrices) {
 
     const ValueMatrix unweighted(weighted.size(), std::vector<float>(static_cast<size_t>(table.caseCount)));
     CaseRows rows = toCaseRows(table.values, unweighted, static_cast<size_t>(table.caseCount));
-    prepareRows(rows, order, transform);
+    const unsigned workers = 1 + static_cast<unsigned>(index % 3);
+    prepareRows(rows, order, transform, workers);
     SCOPED_TRACE("table " + std::to_string(index) + ", order " + std::to_string(order.number) + ", transform " +
-                 std::to_string(transform.number));
+                 std::to_string(transform.number) + ", " + std::to_string(workers) + " workers");
     ASSERT_EQ(allValues(rows), allValues(toCaseRows(values, weighted, static_cast<size_t>(table.caseCount))));
   }
 }
@@ -57,12 +58,12 @@ TEST(PrepareRows, GivesTheValuesOfThePreparedMatrices) {
 TEST(PrepareRows, NoiseFollowsTheFixedSequenceCaseAfterCase) {
   const Rows loaded = {{0.0f, 1e-6f, 0.5f}, {0.001f, 0.0f, 2.0f}};
   CaseRows rows = toRows(loaded, false);
-  prepareRows(rows, Order{2}, Transform{2});
+  prepareRows(rows, Order{2}, Transform{2}, 2);
   EXPECT_EQ(allValues(rows), (Rows{{4.73189488e-09f, 1.01329874e-06f, 0.500001013f, 0, 0, 0, 0, 0},
                                    {0.00100000424f, 0.00100001309f, 2.00099993f, 0, 0, 0, 0, 0}}));
 
   rows = toRows(loaded, false);
-  prepareRows(rows, Order{1}, Transform{3});
+  prepareRows(rows, Order{1}, Transform{3}, 3);
   EXPECT_EQ(allValues(rows), (Rows{{4.8561053e-09f, -9.9326212e-07f, -0.5f, 0, 0, 0, 0, 0},
                                    {-0.000999996904f, 7.81762122e-09f, -2.0f, 0, 0, 0, 0, 0}}));
 }

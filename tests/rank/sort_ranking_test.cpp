@@ -40,6 +40,7 @@ TEST(SortRanking, MatchesTheWindowedRunOnRandomTables) {
     CaseVectors sorted = makeCaseVectors(table.caseCount);
     std::ostringstream sortedConsole;
     settings.engine = RankingEngine::sort;
+    settings.threadCount = 2;
     const int32_t sortedLevels = rankCases(sorted, rows, settings, sortedConsole);
 
     ASSERT_EQ(sortedLevels, windowedLevels);
@@ -47,6 +48,44 @@ TEST(SortRanking, MatchesTheWindowedRunOnRandomTables) {
     ASSERT_EQ(sorted.caseRank, windowed.caseRank);
     ASSERT_EQ(sorted.caseRank01, windowed.caseRank01);
     ASSERT_EQ(sorted.caseFlag, windowed.caseFlag);
+  }
+}
+
+// Thousands of cases, so that the cases are placed in many batches: nearly ordered ones, where a
+// case's dominators are often its neighbours in the sort, and spread ones with wide levels. Every
+// number of workers gives the windowed run's levels and console.
+TEST(SortRanking, GivesTheSameResultsOnEveryThreadCount) {
+  std::mt19937 random(18);
+  for (const int spread : {1, 6}) {
+    ValueMatrix values(8, std::vector<float>(5000));
+    for (size_t c = 0; c < values[0].size(); ++c) {
+      const int base = std::uniform_int_distribution<int>(0, 60)(random);
+      for (std::vector<float>& variable : values) {
+        variable[c] = static_cast<float>(base + std::uniform_int_distribution<int>(0, spread)(random));
+      }
+    }
+    const auto count = static_cast<int32_t>(values[0].size());
+    const CaseRows rows = toCaseRows(values, {}, values[0].size());
+    RankingSettings settings;
+    settings.direction.number = 2;
+    settings.windowSize = 100;
+    settings.threadCount = 1;
+    CaseVectors windowed = makeCaseVectors(count);
+    std::ostringstream windowedConsole;
+    rankCases(windowed, rows, settings, windowedConsole);
+    settings.engine = RankingEngine::sort;
+    std::string oneThreadConsole;
+    for (const unsigned threads : {1u, 2u, 3u, 8u}) {
+      SCOPED_TRACE("spread " + std::to_string(spread) + ", " + std::to_string(threads) + " threads");
+      CaseVectors sorted = makeCaseVectors(count);
+      std::ostringstream sortedConsole;
+      settings.threadCount = threads;
+      rankCases(sorted, rows, settings, sortedConsole);
+      EXPECT_EQ(sorted.caseRank, windowed.caseRank);
+      EXPECT_EQ(sorted.caseRank01, windowed.caseRank01);
+      if (threads == 1) oneThreadConsole = sortedConsole.str();
+      EXPECT_EQ(sortedConsole.str(), oneThreadConsole);
+    }
   }
 }
 

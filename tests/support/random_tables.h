@@ -48,7 +48,7 @@ inline CaseRows preparedRows(const RandomTable& table, Order order, Direction di
   for (size_t c = 0; c < rows.caseCount; ++c) {
     for (size_t m = 0; m < rows.variableCount; ++m) rows.row(c)[m] = table.values[m][c];
   }
-  prepareRows(rows, order, Transform{0});
+  prepareRows(rows, order, Transform{0}, 1);
   orientRows(rows, direction);
   return rows;
 }
