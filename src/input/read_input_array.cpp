@@ -1,7 +1,6 @@
 #include "input/read_input_array.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstddef>
 #include <cmath>
 #include <limits>
@@ -15,6 +14,10 @@ namespace velmor {
 namespace {
 
 constexpr size_t countLimit = std::numeric_limits<int32_t>::max();
+
+// Parts per worker: a few, so that one that loses its processor to another program holds the
+// others up less.
+constexpr size_t partsPerWorker = 4;
 
 Error notFinite(size_t caseIndex, size_t column, float value) {
   const char* text = std::isnan(value) ? "nan" : value > 0 ? "inf" : "-inf";
@@ -47,14 +50,12 @@ MaybeError readInputArray(const ArrayTable& array, const RunSettings& settings, 
   shapeUnfilledCaseRows(table.rows, array.caseCount, variableCount, settings.order.isWeighted());
   table.caseCount = static_cast<int32_t>(array.caseCount);
   table.variableCount = static_cast<int32_t>(variableCount);
-  // Each worker writes whole rows, padding included, as the table's loading does; the first case
-  // holding a value that is not finite is looked at again below.
-  std::atomic<size_t> firstCaseNotFinite{array.caseCount};
+  // Each worker writes whole rows, padding included, as the table's loading does, and notes the
+  // first case of its part that holds a value that is not finite.
   ThreadPool workers(threadCount);
-  // A few parts per worker, so that one that loses its processor to another program holds the
-  // others up less.
-  const size_t partCount = std::clamp<size_t>(array.caseCount, 1, 4 * size_t{workers.workerCount()});
-  forEachPart(workers, array.caseCount, partCount, [&](size_t, size_t begin, size_t end) {
+  const size_t partCount = std::max<size_t>(std::min<size_t>(array.caseCount, partsPerWorker * workers.workerCount()), 1);
+  std::vector<size_t> firstNotFinite(partCount, array.caseCount);
+  forEachPart(workers, array.caseCount, partCount, [&](size_t part, size_t begin, size_t end) {
     for (size_t caseIndex = begin; caseIndex < end; ++caseIndex) {
       const float* values = array.values + caseIndex * columnCount;
       float* row = table.rows.row(caseIndex);
@@ -65,13 +66,10 @@ MaybeError readInputArray(const ArrayTable& array, const RunSettings& settings, 
         row[position] = value;
       }
       std::fill(row + variableCount, row + table.rows.stride, 0.0f);
-      if (!finite) {
-        size_t first = firstCaseNotFinite.load();
-        while (caseIndex < first && !firstCaseNotFinite.compare_exchange_weak(first, caseIndex)) continue;
-      }
+      if (!finite && firstNotFinite[part] == array.caseCount) firstNotFinite[part] = caseIndex;
     }
   });
-  const size_t caseIndex = firstCaseNotFinite.load();
+  const size_t caseIndex = *std::min_element(firstNotFinite.begin(), firstNotFinite.end());
   for (size_t position = 0; caseIndex < array.caseCount && position < variableCount; ++position) {
     const float value = array.values[caseIndex * columnCount + keptColumns[position]];
     if (!std::isfinite(value)) return notFinite(caseIndex, keptColumns[position], value);

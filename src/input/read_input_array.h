@@ -20,8 +20,8 @@ struct ArrayTable {
 // rows once and stores the values of the kept columns, with room for the weighted values for
 // order 4. Every value must be finite: the first that is not, row by row, is the error, as a
 // value out of range ends the reading of a table. Reads the array in place and copies nothing but
-// the kept values into the rows, case by case over threadCount workers (0: one per processor);
-// leaves the variable names empty.
+// the kept values into the rows, in parts over threadCount workers (0: one per processor); leaves
+// the variable names empty.
 MaybeError readInputArray(const ArrayTable& array, const RunSettings& settings, InputTable& table,
                           unsigned threadCount);
 

@@ -22,8 +22,9 @@ struct RankingSettings {
   bool noRescale = false;
   unsigned threadCount = 0;    // 0: one per core
   bool quiet = false;          // no rewritten progress line; the header and the closing line stay
-  // Asked between sweeps (by the sorting engine at every hundredth of the cases), on the calling
-  // thread: false stops the ranking there and leaves the case vectors unfinished. Empty: never stops.
+  // Asked between sweeps (by the sorting engine after each batch that passed a hundredth of the
+  // cases), on the calling thread: false stops the ranking there and leaves the case vectors
+  // unfinished. Empty: never stops.
   std::function<bool()> keepGoing{};
   // Told the level and the counts of every sweep of the windowed run as it ends, a last one that
   // places no case included. Empty: nobody listens.

@@ -161,7 +161,6 @@ int32_t rankBySorting(CaseVectors& cases, const ComparedRows& compared, const Ra
     const size_t batchCount = std::min(batchLimit, count - batchStart);
     const int32_t* batchCases = &order[batchStart];
     ++batchNumber;
-    bool askToGoOn = false;  // at every hundredth of the cases, once the batch has joined its levels
     const auto search = [&](size_t, size_t begin, size_t end) {
       for (size_t i = begin; i < end; ++i) {
         const float* row = rows.row(static_cast<size_t>(batchCases[i]));
@@ -174,6 +173,7 @@ int32_t rankBySorting(CaseVectors& cases, const ComparedRows& compared, const Ra
     };
     forEachPart(workers, batchCount, std::min(batchCount, size_t{8} * workers.workerCount()), search);
 
+    bool passedHundredth = false;
     for (size_t i = 0; i < batchCount; ++i) {
       const float* row = rows.row(static_cast<size_t>(batchCases[i]));
       const float* sample = &batch.samples[i * sampleCount];
@@ -194,7 +194,7 @@ int32_t rankBySorting(CaseVectors& cases, const ComparedRows& compared, const Ra
       batch.level[i] = level;
       const size_t index = batchStart + i;
       if ((index + 1) % progressStep == 0 && index + 1 < count) {
-        askToGoOn = true;
+        passedHundredth = true;
         if (!settings.quiet) {
           printSortProgressLine(out, static_cast<int32_t>(levels.size()),
                                 static_cast<double>(index + 1) * 100.0 / static_cast<double>(count));
@@ -215,7 +215,7 @@ int32_t rankBySorting(CaseVectors& cases, const ComparedRows& compared, const Ra
       }
     };
     workers.run(shareCount, join);
-    if (askToGoOn && settings.keepGoing && !settings.keepGoing()) break;
+    if (passedHundredth && settings.keepGoing && !settings.keepGoing()) break;
   }
 
   const auto lastLevel = static_cast<int32_t>(levels.size());

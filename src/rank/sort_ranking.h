@@ -16,7 +16,8 @@ namespace velmor {
 // levels, rank values and flags as the windowed run in a strict direction. The sort and the
 // searches run on settings.threadCount workers (0: one per processor); no result depends on their
 // number. Prints its progress line (not when settings.quiet) and final line to out and returns the
-// last level. Reads only noRescale, quiet, threadCount and keepGoing of the settings.
+// last level. Asks settings.keepGoing after each batch of cases that passed a hundredth of them.
+// Reads only noRescale, quiet, threadCount and keepGoing of the settings.
 int32_t rankBySorting(CaseVectors& cases, const ComparedRows& compared, const RankingSettings& settings,
                       std::ostream& out);
 

@@ -61,12 +61,12 @@ TEST(ReadInputArray, GivesTheRowsOfTheTableOfTheSameValues) {
     std::ostringstream out;
     std::vector<std::string> warnings;
     const std::string path = folder.write("table.txt", tableText(table));
-    ASSERT_FALSE(readInputTable(path, settings, out, fromText, warnings, 1));
+    ASSERT_FALSE(readInputTable(path, settings, out, fromText, warnings, 2));
 
     const std::vector<float> values = caseMajor(table);
     InputTable fromArray;
     ASSERT_FALSE(readInputArray({values.data(), static_cast<size_t>(table.caseCount), table.values.size()}, settings,
-                                fromArray, 1 + static_cast<unsigned>(index % 3)));
+                                fromArray, 2));
     EXPECT_EQ(fromArray.caseCount, fromText.caseCount);
     EXPECT_EQ(fromArray.variableCount, fromText.variableCount);
     EXPECT_EQ(fromArray.rows.stride, fromText.rows.stride);
@@ -91,10 +91,12 @@ TEST(ReadInputArray, TheFirstValueNotFiniteIsTheError) {
       {"before a later one in case 0", {1, 2, inf, 4, 5, inf}, "Value out of range in the array at case 1, column 0: inf"},
   };
   for (const NotFiniteCase& bad : cases) {
-    InputTable table;
-    const MaybeError error = readInputArray({bad.values.data(), 3, 2}, RunSettings{}, table, 3);
-    ASSERT_TRUE(error) << bad.name;
-    EXPECT_EQ(error->message, bad.message) << bad.name;
+    for (const unsigned threadCount : {1u, 2u}) {  // two workers take a part of one case each
+      InputTable table;
+      const MaybeError error = readInputArray({bad.values.data(), 3, 2}, RunSettings{}, table, threadCount);
+      ASSERT_TRUE(error) << bad.name;
+      EXPECT_EQ(error->message, bad.message) << bad.name << ", " << threadCount << " workers";
+    }
   }
 }
 

@@ -142,29 +142,30 @@ TEST(Ranking, SweepDoneHearsEverySweepAndKeepGoingStopsBetweenThem) {
   for (size_t c = 0; c < 500; ++c) ASSERT_EQ(stopped.caseRank[c], std::min(whole.caseRank[c], 3)) << "case " << c;
 }
 
-// The sorting engine is asked at every hundredth of the cases.
+// The sorting engine is asked after each batch of cases that passed a hundredth of them: with one
+// worker a batch is one case. The cases placed until then keep their levels.
 TEST(Ranking, KeepGoingStopsTheSortingEngine) {
   const RandomTable table = chainTable(1000);
-  RankingSettings settings;
-  settings.engine = RankingEngine::sort;
-  settings.direction.number = 2;
-  settings.quiet = true;
-  const CaseRows rows = preparedRows(table, settings.order, settings.direction);
-  // One worker places case after case; more place them in batches and are asked once a batch
-  // has joined its levels.
-  for (const unsigned threads : {1u, 2u}) {
-    SCOPED_TRACE(std::to_string(threads) + " workers");
-    settings.threadCount = threads;
+  for (const unsigned threadCount : {1u, 2u}) {
+    RankingSettings settings;
+    settings.engine = RankingEngine::sort;
+    settings.direction.number = 2;
+    settings.quiet = true;
+    settings.threadCount = threadCount;
+    const CaseRows rows = preparedRows(table, settings.order, settings.direction);
     int asked = 0;
     settings.keepGoing = [&asked] { return ++asked < 5; };
     CaseVectors stopped = makeCaseVectors(1000);
     std::ostringstream console;
     const int32_t lastLevel = rankCases(stopped, rows, settings, console);
-    if (threads == 1) {
-      EXPECT_EQ(lastLevel, 50);  // 5 hundredths of the chain placed
+    EXPECT_EQ(asked, 5) << threadCount << " workers";
+    if (threadCount == 1) {
+      EXPECT_EQ(lastLevel, 50);  // five hundredths of the chain placed
     }
-    EXPECT_LT(lastLevel, 1000);
-    EXPECT_EQ(asked, 5);
+    EXPECT_LT(lastLevel, 1000) << threadCount << " workers";
+    for (size_t c = 0; c < 1000; ++c) {
+      ASSERT_EQ(stopped.caseRank[c], std::min(static_cast<int32_t>(c) + 1, lastLevel)) << "case " << c;
+    }
   }
 }
 
