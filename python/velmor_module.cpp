@@ -3,8 +3,12 @@
 // (rankArray); this file only turns Python values into them and the results into numpy arrays.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <ostream>
 #include <streambuf>
@@ -82,8 +86,97 @@ py::array_t<int64_t> sweepArray(const std::vector<SweepCounts>& sweeps) {
   return array;
 }
 
+// The results of a raster's ranking, on the raster's grid.
+struct RasterResult {
+  py::array levels;    // float32, rows x columns: the level of the pixel's case, NaN where no case lies
+  py::array rank01;    // float32, rows x columns: the rank value, likewise
+  int32_t lastLevel;
+  int64_t unseparated;
+  py::array sweeps;
+  py::object transform;       // GDAL's six geotransform numbers, or None
+  std::string crs;            // WKT; empty when the raster has none
+};
+
+// Runs a ranking, ranking(keepGoing, progress), with the GIL released, Ctrl-C seen between sweeps
+// and the progress display passed to sys.stdout when asked for; raises its error: OSError for an
+// input that cannot be opened or read, as Python's own file errors, ValueError for the rest.
+template <typename Ranking>
+void runRanking(bool progress, const Ranking& ranking) {
+  // Ctrl-C is seen between sweeps: Python runs its signal handlers only when asked.
+  bool interrupted = false;
+  const std::function<bool()> keepGoing = [&interrupted] {
+    py::gil_scoped_acquire gil;
+    if (PyErr_CheckSignals() == 0) return true;
+    interrupted = true;  // the handler's exception stays set until the ranking has returned
+    return false;
+  };
+  PythonStdout stdoutBuffer;
+  std::ostream progressStream(&stdoutBuffer);
+  MaybeError error;
+  {
+    py::gil_scoped_release released;
+    error = ranking(keepGoing, progress ? &progressStream : nullptr);
+  }
+  if (interrupted) throw py::error_already_set();
+  if (!error) return;
+  if (error->message.rfind("Unable to ", 0) == 0) {
+    PyErr_SetString(PyExc_OSError, error->message.c_str());
+    throw py::error_already_set();
+  }
+  throw py::value_error(error->message);
+}
+
+// The ranking's warnings, as RuntimeWarnings with the program's texts.
+void giveWarnings(const std::vector<std::string>& warnings) {
+  for (const std::string& warning : warnings) {
+    if (PyErr_WarnEx(PyExc_RuntimeWarning, warning.c_str(), 1) != 0) throw py::error_already_set();
+  }
+}
+
 // float32 arrays in C order come in as they are; any other array is converted once.
 using ValuesArray = py::array_t<float, py::array::c_style | py::array::forcecast>;
+
+ArrayOptions arrayOptions(int64_t order, int64_t direction, int64_t window, const std::string& engine, int64_t threads,
+                          bool rescale, int64_t transform) {
+  return ArrayOptions{.order = order,
+                      .direction = direction,
+                      .window = window,
+                      .transform = transform,
+                      .engine = engine,
+                      .threads = threads,
+                      .rescale = rescale};
+}
+
+// A rows x columns float32 grid of NaN with each case's value on its pixel.
+template <typename Value>
+py::array_t<float> onGrid(const TemplateRaster& grid, const std::vector<int32_t>& cellIndex,
+                          const std::vector<Value>& values) {
+  py::array_t<float> array({static_cast<py::ssize_t>(grid.rows), static_cast<py::ssize_t>(grid.columns)});
+  float* cells = array.mutable_data();
+  std::fill(cells, cells + array.size(), std::numeric_limits<float>::quiet_NaN());
+  for (size_t c = 0; c < cellIndex.size(); ++c) cells[cellIndex[c]] = static_cast<float>(values[c]);
+  return array;
+}
+
+RasterResult rankRasterFile(const std::string& path, int64_t order, int64_t direction, int64_t window,
+                            const std::string& engine, int64_t threads, bool rescale, int64_t transform, bool progress) {
+  const ArrayOptions options = arrayOptions(order, direction, window, engine, threads, rescale, transform);
+  RasterRanking result;
+  runRanking(progress, [&](const std::function<bool()>& keepGoing, std::ostream* out) {
+    return rankRaster(path, options, keepGoing, out, result);
+  });
+  const ArrayRanking& ranking = result.ranking;
+  giveWarnings(ranking.warnings);
+  py::object transformNumbers = py::none();
+  if (result.grid.transform) transformNumbers = py::cast(*result.grid.transform);
+  return RasterResult{.levels = onGrid(result.grid, result.cellIndex, ranking.cases.caseRank),
+                      .rank01 = onGrid(result.grid, result.cellIndex, ranking.cases.caseRank01),
+                      .lastLevel = ranking.lastLevel,
+                      .unseparated = ranking.unseparated,
+                      .sweeps = sweepArray(ranking.sweeps),
+                      .transform = transformNumbers,
+                      .crs = result.grid.coordinateSystem};
+}
 
 Ranking rank(const ValuesArray& values, int64_t order, int64_t direction, int64_t window, const std::string& engine,
              int64_t threads, bool rescale, int64_t transform, bool progress) {
@@ -92,34 +185,12 @@ Ranking rank(const ValuesArray& values, int64_t order, int64_t direction, int64_
                           "-D");
   }
   const ArrayTable array{values.data(), static_cast<size_t>(values.shape(0)), static_cast<size_t>(values.shape(1))};
-  const ArrayOptions options{.order = order,
-                              .direction = direction,
-                              .window = window,
-                              .transform = transform,
-                              .engine = engine,
-                              .threads = threads,
-                              .rescale = rescale};
-  // Ctrl-C is seen between sweeps: Python runs its signal handlers only when asked.
-  bool interrupted = false;
-  const auto keepGoing = [&interrupted] {
-    py::gil_scoped_acquire gil;
-    if (PyErr_CheckSignals() == 0) return true;
-    interrupted = true;  // the handler's exception stays set until the ranking has returned
-    return false;
-  };
-  PythonStdout stdoutBuffer;
-  std::ostream progressStream(&stdoutBuffer);
+  const ArrayOptions options = arrayOptions(order, direction, window, engine, threads, rescale, transform);
   ArrayRanking result;
-  MaybeError error;
-  {
-    py::gil_scoped_release released;
-    error = rankArray(array, options, keepGoing, progress ? &progressStream : nullptr, result);
-  }
-  if (interrupted) throw py::error_already_set();
-  if (error) throw py::value_error(error->message);
-  for (const std::string& warning : result.warnings) {
-    if (PyErr_WarnEx(PyExc_RuntimeWarning, warning.c_str(), 1) != 0) throw py::error_already_set();
-  }
+  runRanking(progress, [&](const std::function<bool()>& keepGoing, std::ostream* out) {
+    return rankArray(array, options, keepGoing, out, result);
+  });
+  giveWarnings(result.warnings);
   return Ranking{.levels = ownedArray(std::move(result.cases.caseRank)),
                  .rank01 = ownedArray(std::move(result.cases.caseRank01)),
                  .lastLevel = result.lastLevel,
@@ -145,6 +216,32 @@ PYBIND11_MODULE(velmor, module) {
         return "<velmor.Ranking of " + std::to_string(ranking.levels.size()) + " cases, " +
                std::to_string(ranking.lastLevel) + " levels>";
       });
+
+  py::class_<RasterResult>(module, "RasterRanking", "The levels and rank values of a raster's ranking, on its grid.")
+      .def_readonly("levels", &RasterResult::levels,
+                    "float32 array of rows x columns: the level of the pixel's case, 1 the best; NaN where no case lies")
+      .def_readonly("rank01", &RasterResult::rank01,
+                    "float32 array of rows x columns: the rank value of the pixel's case; NaN where no case lies")
+      .def_readonly("last_level", &RasterResult::lastLevel, "the last level given")
+      .def_readonly("unseparated", &RasterResult::unseparated, "cases no sweep placed, which got the last level")
+      .def_readonly("sweeps", &RasterResult::sweeps, "as Ranking.sweeps")
+      .def_readonly("transform", &RasterResult::transform,
+                    "the raster's geotransform, GDAL's six numbers, or None when it has none")
+      .def_readonly("crs", &RasterResult::crs, "the raster's coordinate system as WKT, or an empty string")
+      .def("__repr__", [](const RasterResult& ranking) {
+        return "<velmor.RasterRanking of " + std::to_string(ranking.levels.shape(0)) + " x " +
+               std::to_string(ranking.levels.shape(1)) + " pixels, " + std::to_string(ranking.lastLevel) + " levels>";
+      });
+
+  module.def("rank_raster", &rankRasterFile, py::arg("path"), py::arg("order") = 2, py::arg("direction") = 0,
+             py::arg("window") = 0, py::arg("engine") = "windows", py::arg("threads") = 0, py::arg("rescale") = true,
+             py::arg("transform") = 0, py::arg("progress") = false,
+             R"(Ranks the pixels of a raster whose bands are the percentiles, as the program's --raster does.
+
+Every pixel where each band holds a value (neither NoData nor NaN) is a case; the bands are the
+variables, in band order. The options are rank()'s. Gives the levels and rank values on the
+raster's grid, NaN where no case lies, with its geotransform and coordinate system. A raster
+that cannot be opened or read raises OSError; bad options and values raise ValueError.)");
 
   module.def("rank", &rank, py::arg("values"), py::arg("order") = 2, py::arg("direction") = 0, py::arg("window") = 0,
              py::arg("engine") = "windows", py::arg("threads") = 0, py::arg("rescale") = true,

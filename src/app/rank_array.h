@@ -9,6 +9,7 @@
 #include "core/error.h"
 #include "core/run_data.h"
 #include "input/read_input_array.h"
+#include "input/template_raster.h"
 #include "rank/progress.h"
 
 namespace velmor {
@@ -39,5 +40,19 @@ struct ArrayRanking {
 // asked between sweeps and stops the ranking when it gives false; the results are then unfinished.
 MaybeError rankArray(const ArrayTable& array, const ArrayOptions& options, const std::function<bool()>& keepGoing,
                       std::ostream* progress, ArrayRanking& result);
+
+// The results of a ranking of a raster's pixels, and where its cases lie.
+struct RasterRanking {
+  ArrayRanking ranking;
+  TemplateRaster grid;            // the raster's shape, geotransform and coordinate system
+  std::vector<int32_t> cellIndex; // the pixel of each case: row x columns + column
+};
+
+// The program's --raster run up to the ranking: the options checked as rankArray checks them, the
+// raster read as the program reads it (its bands the variables, its pixels holding a value in
+// every band the cases), then the same preparation and ranking. The read's summary is printed to
+// progress too, when it is given.
+MaybeError rankRaster(const std::string& path, const ArrayOptions& options, const std::function<bool()>& keepGoing,
+                      std::ostream* progress, RasterRanking& result);
 
 }  // namespace velmor

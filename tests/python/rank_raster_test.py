@@ -1,0 +1,78 @@
+"""rank_raster gives the program's --raster numbers on the raster's grid, NaN where no case lies."""
+import pathlib
+import shutil
+import subprocess
+
+import numpy as np
+import pytest
+
+import velmor
+from conftest import rank_value_texts, run_program
+
+NO_DATA = -9999.0
+COLUMNS, ROWS, BANDS = 7, 5, 6
+
+
+def write_band(values, path):
+    """One band as an ESRI ASCII grid, each value with the digits that give it back."""
+    with open(path, "w") as grid:
+        grid.write(f"ncols {COLUMNS}\nnrows {ROWS}\nxllcorner 500000\nyllcorner 4100000\ncellsize 250\n"
+                   f"NODATA_value {NO_DATA:g}\n")
+        for row in values:
+            grid.write(" ".join("%.9g" % value for value in row) + "\n")
+
+
+@pytest.fixture(scope="module")
+def stack(tmp_path_factory):
+    """A GeoTIFF of six bands whose values rise band after band, with NoData and NaN holes; the
+    pixels holding a value in every band, in row-major order."""
+    if shutil.which("gdalbuildvrt") is None or shutil.which("gdal_translate") is None:
+        pytest.skip("GDAL's tools are not installed")
+    folder = tmp_path_factory.mktemp("stack")
+    random = np.random.default_rng(16)
+    base = random.uniform(0, 10, size=(ROWS, COLUMNS))
+    bands = [base + band + random.uniform(0, 1.5, size=(ROWS, COLUMNS)) for band in range(BANDS)]
+    bands[0][0, 3] = NO_DATA
+    bands[2][4, 6] = NO_DATA
+    bands[5][2, 2] = np.nan
+    paths = []
+    for band, values in enumerate(bands):
+        paths.append(str(folder / f"band{band + 1}.asc"))
+        write_band(values, paths[-1])
+    vrt, tiff = folder / "stack.vrt", folder / "stack.tif"
+    subprocess.run(["gdalbuildvrt", "-q", "-separate", str(vrt), *paths], check=True)
+    subprocess.run(["gdal_translate", "-q", "-a_srs", "EPSG:32633", str(vrt), str(tiff)], check=True)
+    holds = np.all([np.isfinite(values) & (values != NO_DATA) for values in bands], axis=0)
+    return tiff, holds
+
+
+@pytest.mark.parametrize("options", [{}, {"direction": 2}, {"order": 4, "direction": 2},
+                                     {"direction": 3, "engine": "sort", "rescale": False}, {"order": 1}])
+def test_the_grid_holds_the_programs_numbers(program, tmp_path, stack, options):
+    tiff, holds = stack
+    program_arguments = []
+    for name, value in options.items():
+        program_arguments += ["--no-rescale"] if value is False else [f"--{name}", str(value)]
+    levels, rank_texts, _ = run_program(program, [*program_arguments, "--raster", str(tiff), "run_"], tmp_path)
+
+    ranking = velmor.rank_raster(str(tiff), **options)
+    assert ranking.levels.shape == ranking.rank01.shape == (ROWS, COLUMNS)
+    assert np.array_equal(np.isfinite(ranking.levels), holds)
+    assert np.isnan(ranking.rank01[~holds]).all()
+    np.testing.assert_array_equal(ranking.levels[holds], levels)  # row-major: the cases' order
+    assert rank_value_texts(ranking.rank01[holds]) == rank_texts
+    assert ranking.last_level == levels.max()
+    assert ranking.transform == pytest.approx((500000, 250, 0, 4101250, 0, -250))
+    assert "32633" in ranking.crs
+
+
+def test_errors(tmp_path, stack):
+    missing = str(tmp_path / "none.tif")
+    with pytest.raises(OSError, match=f"^Unable to open the input raster {missing}$"):
+        velmor.rank_raster(missing)
+    with pytest.raises(ValueError, match="--direction"):
+        velmor.rank_raster(str(stack[0]), direction=7)
+    text = tmp_path / "table.txt"
+    pathlib.Path(text).write_text("not a raster\n")
+    with pytest.raises(OSError, match="^Unable to open the input raster"):
+        velmor.rank_raster(str(text))
