@@ -21,7 +21,7 @@ namespace velmor {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::RasterSpec;
+using testing::RasterContents;
 using testing::readFile;
 
 constexpr double noData = -9999;
@@ -43,24 +43,24 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
 // that ties, repeated cases and dominance are all common. Pixel 3 lacks band 1 (NoData), pixel
 // 10 band 5 (NaN), pixel 20 every band and the last pixel band 6; band 3 is the same at every
 // case; band 6 has no description.
-RasterSpec makeTestStack() {
-  RasterSpec spec = testing::makeStack(9, 7, std::vector<std::vector<double>>(6), noData);
-  spec.descriptions = {"P10", "P25", "P40", "P60", "P75"};
-  spec.coordinateSystem = coordinateSystemWkt("EPSG:32633").value_or("");
+RasterContents makeTestStack() {
+  RasterContents contents = testing::makeStack(9, 7, std::vector<std::vector<double>>(6), noData);
+  contents.descriptions = {"P10", "P25", "P40", "P60", "P75"};
+  contents.coordinateSystem = coordinateSystemWkt("EPSG:32633").value_or("");
   std::mt19937 random(7);
   std::uniform_int_distribution<int> level(0, 4);
   for (int pixel = 0; pixel < 63; ++pixel) {
     double value = level(random) * 0.5;
     for (size_t band = 0; band < 6; ++band) {
       value += level(random) * 0.25;
-      spec.bands[band].push_back(band == 2 ? 4.0 : value);
+      contents.bands[band].push_back(band == 2 ? 4.0 : value);
     }
   }
-  spec.bands[0][3] = noData;
-  spec.bands[4][10] = NAN;
-  for (std::vector<double>& band : spec.bands) band[20] = noData;
-  spec.bands[5][62] = noData;
-  return spec;
+  contents.bands[0][3] = noData;
+  contents.bands[4][10] = NAN;
+  for (std::vector<double>& band : contents.bands) band[20] = noData;
+  contents.bands[5][62] = noData;
+  return contents;
 }
 
 // The table and link file of the raster's data: one row per pixel that holds a value in every
@@ -107,11 +107,11 @@ TEST(RasterRun, RanksAsTheTableAndLinkFileOfTheSameData) {
   cases.push_back({"netCDF", {"--direction", "2"}});
 
   testing::ScratchFolder folder;
-  const RasterSpec spec = makeTestStack();
+  const RasterContents contents = makeTestStack();
   const std::string tiff = folder.missing("stack.tif");
-  ASSERT_TRUE(testing::writeRaster("GTiff", tiff, spec));
+  ASSERT_TRUE(testing::writeRaster("GTiff", tiff, contents));
   const std::string netCdfFile = folder.missing("stack.nc");
-  ASSERT_TRUE(testing::writeNetCdfVariables(netCdfFile, spec, {"yield"}));
+  ASSERT_TRUE(testing::writeNetCdfVariables(netCdfFile, contents, {"yield"}));
   const std::string netCdf = "NETCDF:\"" + netCdfFile + "\":yield";
   const fs::path table = folder.path() / "table.txt";
   const fs::path links = folder.path() / "links.txt";
@@ -152,11 +152,11 @@ TEST(RasterRun, RanksAsTheTableAndLinkFileOfTheSameData) {
 
 TEST(RasterRun, TheReportNamesTheRasterAndNoLinkFile) {
   testing::ScratchFolder folder;
-  const RasterSpec spec = makeTestStack();
+  const RasterContents contents = makeTestStack();
   const std::string tiff = folder.missing("stack.tif");
-  ASSERT_TRUE(testing::writeRaster("GTiff", tiff, spec));
+  ASSERT_TRUE(testing::writeRaster("GTiff", tiff, contents));
   const std::string netCdfFile = folder.missing("stack.nc");
-  ASSERT_TRUE(testing::writeNetCdfVariables(netCdfFile, spec, {"yield"}));
+  ASSERT_TRUE(testing::writeNetCdfVariables(netCdfFile, contents, {"yield"}));
   for (const std::string& raster : {tiff, "NETCDF:\"" + netCdfFile + "\":yield"}) {
     SCOPED_TRACE(raster);
     const std::string report = folder.missing("report.json");

@@ -14,7 +14,7 @@
 namespace velmor {
 namespace {
 
-using testing::RasterSpec;
+using testing::RasterContents;
 using testing::ScratchFolder;
 
 constexpr double noData = -9999;
@@ -41,26 +41,26 @@ Read read(const std::string& path, int32_t order = 2) {
 // Four columns, three rows, six bands. Pixel 1 lacks band 1 (NoData), pixel 5 band 6 (NaN),
 // pixel 10 every band. Band 3 is 7 at every case and 9 only at pixel 10, so among the cases it is
 // constant.
-RasterSpec stackWithHoles() {
-  RasterSpec spec = testing::makeStack(4, 3, {}, noData);
-  spec.descriptions = {"P10", "P30", "", "P50", "P70", "P90"};
+RasterContents stackWithHoles() {
+  RasterContents contents = testing::makeStack(4, 3, {}, noData);
+  contents.descriptions = {"P10", "P30", "", "P50", "P70", "P90"};
   for (int band = 0; band < 6; ++band) {
     std::vector<double> values;
     for (int pixel = 0; pixel < 12; ++pixel) values.push_back(band == 2 ? 7.0 : pixel * 0.5 + band);
-    spec.bands.push_back(values);
+    contents.bands.push_back(values);
   }
-  spec.bands[0][1] = noData;
-  spec.bands[5][5] = NAN;
-  for (std::vector<double>& band : spec.bands) band[10] = noData;
-  spec.bands[2][10] = 9.0;
-  return spec;
+  contents.bands[0][1] = noData;
+  contents.bands[5][5] = NAN;
+  for (std::vector<double>& band : contents.bands) band[10] = noData;
+  contents.bands[2][10] = 9.0;
+  return contents;
 }
 
 TEST(ReadInputRaster, PixelsWithAValueInEveryBandAreTheCasesInRowMajorOrder) {
   ScratchFolder folder;
-  const RasterSpec spec = stackWithHoles();
+  const RasterContents contents = stackWithHoles();
   const std::string path = folder.missing("stack.tif");
-  ASSERT_TRUE(testing::writeRaster("GTiff", path, spec));
+  ASSERT_TRUE(testing::writeRaster("GTiff", path, contents));
   const std::vector<int32_t> casePixels{0, 2, 3, 4, 6, 7, 8, 9, 11};
   const std::vector<size_t> keptBands{0, 1, 3, 4, 5};
   for (const int32_t order : {2, 4}) {
@@ -73,7 +73,7 @@ TEST(ReadInputRaster, PixelsWithAValueInEveryBandAreTheCasesInRowMajorOrder) {
     EXPECT_EQ(result.cases.link.cellIndex, casePixels);
     EXPECT_EQ(result.cases.grid.columns, 4);
     EXPECT_EQ(result.cases.grid.rows, 3);
-    EXPECT_EQ(result.cases.grid.transform, spec.transform);
+    EXPECT_EQ(result.cases.grid.transform, contents.transform);
     const CaseRows& rows = result.table.rows;
     EXPECT_EQ(result.table.caseCount, 9);
     EXPECT_EQ(result.table.variableCount, 5);
@@ -84,7 +84,9 @@ TEST(ReadInputRaster, PixelsWithAValueInEveryBandAreTheCasesInRowMajorOrder) {
     for (size_t caseIndex = 0; caseIndex < casePixels.size(); ++caseIndex) {
       const auto pixel = static_cast<size_t>(casePixels[caseIndex]);
       std::vector<float> expected(rows.stride, 0.0f);
-      for (size_t k = 0; k < keptBands.size(); ++k) expected[k] = static_cast<float>(spec.bands[keptBands[k]][pixel]);
+      for (size_t k = 0; k < keptBands.size(); ++k) {
+        expected[k] = static_cast<float>(contents.bands[keptBands[k]][pixel]);
+      }
       EXPECT_EQ(std::vector<float>(rows.row(caseIndex), rows.row(caseIndex) + rows.stride), expected) << caseIndex;
     }
   }
@@ -95,11 +97,11 @@ TEST(ReadInputRaster, PixelsWithAValueInEveryBandAreTheCasesInRowMajorOrder) {
 TEST(ReadInputRaster, TiledRastersReadTileByTile) {
   ScratchFolder folder;
   constexpr int pixels = 2100 * 520;
-  RasterSpec spec = testing::makeStack(2100, 520, {{}}, noData);
-  for (int pixel = 0; pixel < pixels; ++pixel) spec.bands[0].push_back(pixel % 7 == 3 ? noData : pixel % 1000);
-  spec.creationOptions = {"TILED=YES", "BLOCKXSIZE=1024", "BLOCKYSIZE=1024", "COMPRESS=DEFLATE"};
+  RasterContents contents = testing::makeStack(2100, 520, {{}}, noData);
+  for (int pixel = 0; pixel < pixels; ++pixel) contents.bands[0].push_back(pixel % 7 == 3 ? noData : pixel % 1000);
+  contents.creationOptions = {"TILED=YES", "BLOCKXSIZE=1024", "BLOCKYSIZE=1024", "COMPRESS=DEFLATE"};
   const std::string path = folder.missing("tiled.tif");
-  ASSERT_TRUE(testing::writeRaster("GTiff", path, spec));
+  ASSERT_TRUE(testing::writeRaster("GTiff", path, contents));
   const Read result = read(path);
   ASSERT_EQ(result.error, "");
   const CaseRows& rows = result.table.rows;
@@ -144,11 +146,11 @@ TEST(ReadInputRaster, OneBandAndConstantBands) {
 TEST(ReadInputRaster, ANetCdfVariableWithABandDimensionReadsAsItsBands) {
   ScratchFolder folder;
   const std::string file = folder.missing("stack.nc");
-  RasterSpec spec = stackWithHoles();
+  RasterContents contents = stackWithHoles();
   // -9999 is a value here: the variable's NoData value is the NetCDF fill value, which the NaN
   // values become. Only the pixels 5 and 10 drop out.
-  spec.bands[2][10] = NAN;
-  ASSERT_TRUE(testing::writeNetCdfVariables(file, spec, {"yield"}));
+  contents.bands[2][10] = NAN;
+  ASSERT_TRUE(testing::writeNetCdfVariables(file, contents, {"yield"}));
   const std::string path = "NETCDF:\"" + file + "\":yield";
   const Read result = read(path);
   ASSERT_EQ(result.error, "");

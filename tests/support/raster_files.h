@@ -15,7 +15,7 @@
 
 namespace velmor::testing {
 
-struct RasterSpec {
+struct RasterContents {
   int columns = 0;
   int rows = 0;
   std::vector<std::vector<double>> bands;  // each band's values, row-major from the top row
@@ -28,42 +28,42 @@ struct RasterSpec {
 };
 
 // A stack of float32 bands without NoData value or descriptions, on a UTM-like grid of 1 km cells.
-inline RasterSpec makeStack(int columns, int rows, std::vector<std::vector<double>> bands,
+inline RasterContents makeStack(int columns, int rows, std::vector<std::vector<double>> bands,
                             std::optional<double> noData = std::nullopt, GDALDataType type = GDT_Float32) {
-  RasterSpec spec;
-  spec.columns = columns;
-  spec.rows = rows;
-  spec.bands = std::move(bands);
-  spec.noData = noData;
-  spec.type = type;
-  return spec;
+  RasterContents contents;
+  contents.columns = columns;
+  contents.rows = rows;
+  contents.bands = std::move(bands);
+  contents.noData = noData;
+  contents.type = type;
+  return contents;
 }
 
 // Writes the stack with the named driver (GTiff, netCDF...); false when GDAL fails.
-inline bool writeRaster(const std::string& driverName, const std::string& path, const RasterSpec& spec) {
+inline bool writeRaster(const std::string& driverName, const std::string& path, const RasterContents& contents) {
   startGdal();
   GDALDriverH memory = GDALGetDriverByName("MEM");
   GDALDriverH driver = GDALGetDriverByName(driverName.c_str());
   if (memory == nullptr || driver == nullptr) return false;
-  const auto bandCount = static_cast<int>(spec.bands.size());
-  GDALDatasetH source = GDALCreate(memory, "", spec.columns, spec.rows, bandCount, spec.type, nullptr);
+  const auto bandCount = static_cast<int>(contents.bands.size());
+  GDALDatasetH source = GDALCreate(memory, "", contents.columns, contents.rows, bandCount, contents.type, nullptr);
   if (source == nullptr) return false;
-  GeoTransform transform = spec.transform;
+  GeoTransform transform = contents.transform;
   GDALSetGeoTransform(source, transform.data());
-  if (!spec.coordinateSystem.empty()) GDALSetProjection(source, spec.coordinateSystem.c_str());
+  if (!contents.coordinateSystem.empty()) GDALSetProjection(source, contents.coordinateSystem.c_str());
   bool written = true;
   for (int number = 1; number <= bandCount; ++number) {
     GDALRasterBandH band = GDALGetRasterBand(source, number);
-    std::vector<double> values = spec.bands[static_cast<size_t>(number - 1)];
-    written = written && GDALRasterIO(band, GF_Write, 0, 0, spec.columns, spec.rows, values.data(), spec.columns,
-                                      spec.rows, GDT_Float64, 0, 0) == CE_None;
-    if (spec.noData) GDALSetRasterNoDataValue(band, *spec.noData);
-    if (static_cast<size_t>(number) <= spec.descriptions.size()) {
-      GDALSetDescription(band, spec.descriptions[static_cast<size_t>(number - 1)].c_str());
+    std::vector<double> values = contents.bands[static_cast<size_t>(number - 1)];
+    written = written && GDALRasterIO(band, GF_Write, 0, 0, contents.columns, contents.rows, values.data(),
+                                      contents.columns, contents.rows, GDT_Float64, 0, 0) == CE_None;
+    if (contents.noData) GDALSetRasterNoDataValue(band, *contents.noData);
+    if (static_cast<size_t>(number) <= contents.descriptions.size()) {
+      GDALSetDescription(band, contents.descriptions[static_cast<size_t>(number - 1)].c_str());
     }
   }
   std::vector<char*> options;
-  for (const std::string& option : spec.creationOptions) options.push_back(const_cast<char*>(option.c_str()));
+  for (const std::string& option : contents.creationOptions) options.push_back(const_cast<char*>(option.c_str()));
   options.push_back(nullptr);
   GDALDatasetH copy =
       written ? GDALCreateCopy(driver, path.c_str(), source, FALSE, options.data(), nullptr, nullptr) : nullptr;
@@ -75,7 +75,7 @@ inline bool writeRaster(const std::string& driverName, const std::string& path, 
 
 // Writes the stack as NetCDF variables of float32 with the dimensions (band, y, x), one per
 // name, each holding the same values; false when GDAL fails.
-inline bool writeNetCdfVariables(const std::string& path, const RasterSpec& spec,
+inline bool writeNetCdfVariables(const std::string& path, const RasterContents& contents,
                                  const std::vector<std::string>& variableNames) {
   startGdal();
   GDALDriverH driver = GDALGetDriverByName("netCDF");
@@ -83,14 +83,15 @@ inline bool writeNetCdfVariables(const std::string& path, const RasterSpec& spec
   GDALDatasetH dataset = GDALCreateMultiDimensional(driver, path.c_str(), nullptr, nullptr);
   if (dataset == nullptr) return false;
   GDALGroupH root = GDALDatasetGetRootGroup(dataset);
-  const size_t sizes[3] = {spec.bands.size(), static_cast<size_t>(spec.rows), static_cast<size_t>(spec.columns)};
+  const size_t sizes[3] = {contents.bands.size(), static_cast<size_t>(contents.rows),
+                           static_cast<size_t>(contents.columns)};
   GDALDimensionH dimensions[3] = {
       GDALGroupCreateDimension(root, "band", nullptr, nullptr, sizes[0], nullptr),
       GDALGroupCreateDimension(root, "y", "HORIZONTAL_Y", nullptr, sizes[1], nullptr),
       GDALGroupCreateDimension(root, "x", "HORIZONTAL_X", nullptr, sizes[2], nullptr)};
   GDALExtendedDataTypeH type = GDALExtendedDataTypeCreate(GDT_Float32);
   std::vector<float> values;
-  for (const std::vector<double>& band : spec.bands) values.insert(values.end(), band.begin(), band.end());
+  for (const std::vector<double>& band : contents.bands) values.insert(values.end(), band.begin(), band.end());
   bool written = true;
   for (const std::string& name : variableNames) {
     GDALMDArrayH array = GDALGroupCreateMDArray(root, name.c_str(), 3, dimensions, type, nullptr);
