@@ -12,7 +12,7 @@
 
 namespace velmor {
 
-// Owns an open GDAL dataset; closes it when it goes. One per thread: a dataset must not be read
+// Owns an open GDAL dataset; closes it when it goes. One per thread: a dataset must not be used
 // by two threads at once.
 struct RasterDataset {
   GDALDatasetH handle = nullptr;

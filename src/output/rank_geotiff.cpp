@@ -5,25 +5,15 @@
 
 #include <cstdint>
 
+#include "input/raster_stack.h"
 #include "output/output_file.h"
 #include "output/rank_files.h"
 
 namespace velmor {
 namespace {
 
-// Owns a GDAL dataset.
-struct Dataset {
-  GDALDatasetH handle = nullptr;
-  Dataset() = default;
-  Dataset(const Dataset&) = delete;
-  Dataset& operator=(const Dataset&) = delete;
-  ~Dataset() {
-    if (handle != nullptr) GDALClose(handle);
-  }
-};
-
 // The grid as an in-memory GDAL dataset that views the values without copying them.
-bool viewGrid(const std::vector<float>& rankGrid, const RankMapSettings& settings, Dataset& grid) {
+bool viewGrid(const std::vector<float>& rankGrid, const RankMapSettings& settings, RasterDataset& grid) {
   GDALDriverH memory = GDALGetDriverByName("MEM");
   if (memory == nullptr) return false;
   const int columns = settings.gridColumns;
@@ -56,7 +46,7 @@ MaybeError writeRankGeoTiff(const std::vector<float>& rankGrid, const RankMapSet
   if (MaybeError error = reserveOutputFile(file, outputPrefix + "rank.tif", "Unable to create output raster ")) {
     return error;
   }
-  Dataset grid;
+  RasterDataset grid;
   GDALDriverH cog = GDALGetDriverByName("COG");
   bool written = cog != nullptr && viewGrid(rankGrid, settings, grid);
   if (written) {

@@ -63,6 +63,21 @@ RasterContents makeTestStack() {
   return contents;
 }
 
+// The test stack as a GeoTIFF and as a NetCDF variable, by the names GDAL opens them by.
+struct StackNames {
+  std::string tiff;
+  std::string netCdf;
+};
+
+bool writeTestStack(const testing::ScratchFolder& folder, StackNames& names) {
+  const RasterContents contents = makeTestStack();
+  names.tiff = folder.missing("stack.tif");
+  const std::string netCdfFile = folder.missing("stack.nc");
+  names.netCdf = "NETCDF:\"" + netCdfFile + "\":yield";
+  return testing::writeRaster("GTiff", names.tiff, contents) &&
+         testing::writeNetCdfVariables(netCdfFile, contents, {"yield"});
+}
+
 // The table and link file of the raster's data: one row per pixel that holds a value in every
 // band, in row-major order, under the bands' names; the link file places each on its pixel.
 void writeTableRoute(const std::string& raster, const std::vector<std::string>& names, const fs::path& table,
@@ -107,12 +122,10 @@ TEST(RasterRun, RanksAsTheTableAndLinkFileOfTheSameData) {
   cases.push_back({"netCDF", {"--direction", "2"}});
 
   testing::ScratchFolder folder;
-  const RasterContents contents = makeTestStack();
-  const std::string tiff = folder.missing("stack.tif");
-  ASSERT_TRUE(testing::writeRaster("GTiff", tiff, contents));
-  const std::string netCdfFile = folder.missing("stack.nc");
-  ASSERT_TRUE(testing::writeNetCdfVariables(netCdfFile, contents, {"yield"}));
-  const std::string netCdf = "NETCDF:\"" + netCdfFile + "\":yield";
+  StackNames stack;
+  ASSERT_TRUE(writeTestStack(folder, stack));
+  const std::string& tiff = stack.tiff;
+  const std::string& netCdf = stack.netCdf;
   const fs::path table = folder.path() / "table.txt";
   const fs::path links = folder.path() / "links.txt";
   for (const RouteCase& test : cases) {
@@ -152,12 +165,9 @@ TEST(RasterRun, RanksAsTheTableAndLinkFileOfTheSameData) {
 
 TEST(RasterRun, TheReportNamesTheRasterAndNoLinkFile) {
   testing::ScratchFolder folder;
-  const RasterContents contents = makeTestStack();
-  const std::string tiff = folder.missing("stack.tif");
-  ASSERT_TRUE(testing::writeRaster("GTiff", tiff, contents));
-  const std::string netCdfFile = folder.missing("stack.nc");
-  ASSERT_TRUE(testing::writeNetCdfVariables(netCdfFile, contents, {"yield"}));
-  for (const std::string& raster : {tiff, "NETCDF:\"" + netCdfFile + "\":yield"}) {
+  StackNames stack;
+  ASSERT_TRUE(writeTestStack(folder, stack));
+  for (const std::string& raster : {stack.tiff, stack.netCdf}) {
     SCOPED_TRACE(raster);
     const std::string report = folder.missing("report.json");
     const testing::ProcessResult result =
@@ -165,13 +175,13 @@ TEST(RasterRun, TheReportNamesTheRasterAndNoLinkFile) {
     ASSERT_EQ(result.exitCode, 0) << result.errors;
     const nlohmann::json read = nlohmann::json::parse(readFile(report), nullptr, false);
     EXPECT_EQ(read["files"]["input"]["path"], raster);
-    EXPECT_EQ(read["files"]["input"]["bytes"].is_null(), raster != tiff);
+    EXPECT_EQ(read["files"]["input"]["bytes"].is_null(), raster != stack.tiff);
     EXPECT_TRUE(read["files"]["link"].is_null());
     EXPECT_EQ(read["counts"]["variablesRead"], 6);
     // The NetCDF variable's NoData value is its fill value, which only the NaN value became: its
     // -9999 values are values, so band 3 varies and only pixel 10 is no case.
-    const int cases = raster == tiff ? 59 : 62;
-    EXPECT_EQ(read["counts"]["variablesKept"], raster == tiff ? 5 : 6);
+    const int cases = raster == stack.tiff ? 59 : 62;
+    EXPECT_EQ(read["counts"]["variablesKept"], raster == stack.tiff ? 5 : 6);
     EXPECT_EQ(read["counts"]["cases"], cases);
     EXPECT_EQ(read["counts"]["gridCells"], 63);
     EXPECT_EQ(read["counts"]["cellsWithValue"], cases);
