@@ -1,18 +1,19 @@
 #include "rank/fast_ranking.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "core/thread_pool.h"
 #include "rank/final_ranks.h"
-#include "rank/pool_windows.h"
+#include "rank/sliding_windows.h"
 #include "rank/progress.h"
 
 namespace velmor {
 namespace {
 
 // Below this many pair tests a level is not worth waking the other workers for.
-constexpr double parallelWork = 65536.0;
+constexpr double parallelWork = 262144.0;
 
 // Runs of windows per worker: a few, so that one that loses its processor to another program
 // holds the others up less.
@@ -180,7 +181,12 @@ int32_t rankFast(CaseVectors& cases, const ComparedRows& compared, const Ranking
                 .memberStamp = std::vector<uint32_t>(count, 0)};
   const ProgressTexts& texts = progressTexts(settings.order);
 
-  PoolWindows poolWindows = startPoolWindows(count);
+  // The first level is kept up to date from sweep to sweep where dominance is transitive, that is
+  // where no value is NaN; otherwise its windows are filtered anew from the pool every sweep.
+  const bool sliding = compared.rows.variableCount > 0 &&
+                       std::none_of(compared.sums.begin(), compared.sums.end(), [](double sum) { return std::isnan(sum); });
+  SlidingWindows slidingWindows = sliding ? startSlidingWindows(compared, !settings.direction.isStrict()) : SlidingWindows{};
+  std::vector<int32_t> pool;
   for (size_t u = 0; u < count; ++u) {
     cases.caseNo[u] = static_cast<int32_t>(u);
     cases.caseRank[u] = 0;
@@ -194,9 +200,17 @@ int32_t rankFast(CaseVectors& cases, const ComparedRows& compared, const Ranking
   SweepCounts counts;
   ProgressPacer pacer;
 
-  while (remaining != 0 && !poolWindows.pool.empty()) {
+  while (remaining != 0) {
     ++level;
-    filterPoolWindows(poolWindows, compared, cases.caseFlag, windowSize, workers, survivors1);
+    if (sliding) {
+      filterSlidingWindows(slidingWindows, compared, placed, windowSize, workers, survivors1);
+    } else {
+      pool.clear();
+      for (size_t u = 0; u < count; ++u) {
+        if (cases.caseFlag[u] == 1) pool.push_back(static_cast<int32_t>(u));
+      }
+      filterWindows(engine, pool, windowSize, survivors1);
+    }
     counts.survived1 = static_cast<uint32_t>(survivors1.size());
     windowSize = std::min(windowSize, counts.survived1);
     filterWindows(engine, survivors1, windowSize, survivors2);
@@ -222,7 +236,6 @@ int32_t rankFast(CaseVectors& cases, const ComparedRows& compared, const Ranking
       pacer.pace(out);
     }
     assignedInSweep = 0;
-    removeFromPool(poolWindows, placed);
     if (settings.keepGoing && !settings.keepGoing()) break;
   }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 #include <sstream>
 #include <string>
@@ -80,6 +81,28 @@ TEST(FastRanking, MatchesTheReferenceOnRandomTables) {
   }
 }
 
+// A NaN passes every comparison, so dominance is not transitive there and the first window level
+// is filtered anew every sweep.
+TEST(FastRanking, MatchesTheReferenceWhereAValueIsNaN) {
+  std::mt19937 random(16);
+  for (int index = 0; index < 200; ++index) {
+    RandomTable table = makeRandomTable(random);
+    if (table.values.empty()) continue;
+    std::vector<float>& variable = table.values[random() % table.values.size()];
+    variable[random() % variable.size()] = std::numeric_limits<float>::quiet_NaN();
+    RankingSettings run;
+    run.order.number = 1;
+    run.direction.number = std::uniform_int_distribution<int32_t>(0, 3)(random);
+    run.windowSize = std::uniform_int_distribution<uint32_t>(1, 30)(random);
+    const EngineResult expected = runReference(table, run);
+    const EngineResult actual = runFast(table, run);
+    SCOPED_TRACE("table " + std::to_string(index) + ", direction " + std::to_string(run.direction.number) +
+                 ", window " + std::to_string(run.windowSize));
+    ASSERT_EQ(actual.cases.caseRank, expected.cases.caseRank);
+    ASSERT_EQ(actual.console, expected.console);
+  }
+}
+
 TEST(FastRanking, GivesTheSameResultsOnEveryThreadCount) {
   std::mt19937 random(7);
   RandomTable table = makeRandomTable(random);
@@ -94,6 +117,30 @@ TEST(FastRanking, GivesTheSameResultsOnEveryThreadCount) {
     const EngineResult several = runFast(table, settings);
     EXPECT_EQ(several.cases.caseRank, single.cases.caseRank) << threads << " threads";
     EXPECT_EQ(several.console, single.console) << threads << " threads";
+  }
+}
+
+// Enough windows that each sweep brings the first window level up to date on several workers.
+TEST(FastRanking, GivesTheSameResultsOnEveryThreadCountWithManyWindows) {
+  std::mt19937 random(20261216);
+  constexpr int32_t caseCount = 12000;
+  RandomTable table{ValueMatrix(5, std::vector<float>(caseCount)), caseCount};
+  std::uniform_int_distribution<int> value(0, 9);
+  for (std::vector<float>& variable : table.values) {
+    for (float& v : variable) v = static_cast<float>(value(random));
+  }
+  for (const int32_t direction : {0, 2}) {
+    RankingSettings settings;
+    settings.direction.number = direction;
+    settings.windowSize = 2;
+    settings.threadCount = 1;
+    const EngineResult single = runFast(table, settings);
+    for (unsigned threads = 2; threads <= 3; ++threads) {
+      settings.threadCount = threads;
+      const EngineResult several = runFast(table, settings);
+      EXPECT_EQ(several.cases.caseRank, single.cases.caseRank) << "direction " << direction << ", " << threads << " threads";
+      EXPECT_EQ(several.console, single.console) << "direction " << direction << ", " << threads << " threads";
+    }
   }
 }
 

@@ -1,0 +1,356 @@
+#include "rank/sliding_windows.h"
+
+#include <algorithm>
+#include <bit>
+#include <utility>
+
+namespace velmor {
+namespace {
+
+// Below this many windows to bring up to date an update is not worth waking the other workers for.
+constexpr size_t parallelWindows = 3000;
+
+// Windows ahead whose data is fetched while one is brought up to date: each reads a few cases
+// far from the last one's.
+constexpr size_t prefetchDistance = 2;
+
+// Runs of windows per worker: a few, so that one that loses its processor to another program
+// holds the others up less.
+constexpr size_t partsPerWorker = 4;
+
+bool isInPool(const std::vector<uint64_t>& inPool, int32_t c) {
+  const auto u = static_cast<uint32_t>(c);
+  return ((inPool[u >> 6] >> (u & 63)) & 1) != 0;
+}
+
+// The pool case `steps` pool cases after the first one at or after case `from`, or caseCount
+// when the pool ends before it.
+int32_t poolCaseAfter(const std::vector<uint64_t>& inPool, size_t caseCount, int32_t from, size_t steps) {
+  auto word = static_cast<size_t>(from) >> 6;
+  if (word >= inPool.size()) return static_cast<int32_t>(caseCount);
+  uint64_t bits = inPool[word] & (~uint64_t{0} << (static_cast<uint32_t>(from) & 63));
+  for (auto count = static_cast<size_t>(std::popcount(bits)); steps >= count;
+       count = static_cast<size_t>(std::popcount(bits))) {
+    steps -= count;
+    if (++word == inPool.size()) return static_cast<int32_t>(caseCount);
+    bits = inPool[word];
+  }
+  for (; steps > 0; --steps) bits &= bits - 1;
+  return static_cast<int32_t>(word * 64 + static_cast<size_t>(std::countr_zero(bits)));
+}
+
+// Appends the pool cases from case `from` up to (not with) case `to` to members, in order.
+void collectPoolCases(const std::vector<uint64_t>& inPool, int32_t from, int32_t to, std::vector<int32_t>& members) {
+  if (from >= to) return;
+  auto word = static_cast<size_t>(from) >> 6;
+  const auto lastWord = static_cast<size_t>(to - 1) >> 6;
+  uint64_t bits = inPool[word] & (~uint64_t{0} << (static_cast<uint32_t>(from) & 63));
+  for (;; bits = inPool[++word]) {
+    if (word == lastWord) bits &= ~uint64_t{0} >> (63 - (static_cast<uint32_t>(to - 1) & 63));
+    for (; bits != 0; bits &= bits - 1) {
+      members.push_back(static_cast<int32_t>(word * 64 + static_cast<size_t>(std::countr_zero(bits))));
+    }
+    if (word == lastWord) return;
+  }
+}
+
+// Are all values of case a at least those of case b, and one larger?
+bool dominatesStrictly(const SlidingWindows& windows, const ComparedRows& compared, int32_t a, int32_t b) {
+  return windows.dominatesStrictly(compared.rows.row(static_cast<size_t>(a)), compared.rows.row(static_cast<size_t>(b)),
+                                   compared.blockOrder.data(), compared.blockCount);
+}
+
+// Can a case of this sum dominate one of that sum? A dominator's sum is never smaller.
+bool sumAllows(const ComparedRows& compared, double dominatorSum, double dominatedSum) {
+  return !compared.sumsUsable || dominatorSum >= dominatedSum;
+}
+
+void remember(SlidingWindows& windows, int32_t c, int32_t witness) {
+  const auto u = static_cast<size_t>(c);
+  if (windows.links[u].witness == witness) return;
+  windows.links[u].earlierWitness = windows.links[u].witness;
+  windows.links[u].witness = witness;
+}
+
+// A witness remembered for case c that is a pool case from `first` up to (not with) `end`, or -1.
+int32_t rememberedWitness(SlidingWindows& windows, int32_t c, int32_t first, int32_t end) {
+  const auto u = static_cast<size_t>(c);
+  const auto isMember = [&windows, first, end, c](int32_t k) {
+    return k >= first && k < end && k != c && isInPool(windows.inPool, k);  // -1 is below every first case
+  };
+  const int32_t last = windows.links[u].witness;
+  if (isMember(last)) return last;
+  const int32_t earlier = windows.links[u].earlierWitness;
+  if (!isMember(earlier)) return -1;
+  windows.links[u].witness = earlier;
+  windows.links[u].earlierWitness = last;
+  return earlier;
+}
+
+void addWitness(SlidingWindows& windows, int32_t witness, int32_t member) {
+  if (witness > member) return;  // behind its member: it stays as long
+  windows.links[static_cast<size_t>(member)].nextDependent = windows.links[static_cast<size_t>(witness)].firstDependent;
+  windows.links[static_cast<size_t>(witness)].firstDependent = member;
+}
+
+// Case c, a member of the window whose members so far are the pool cases from the window's first
+// case up to `end` and which is neither maximal nor witnessed, becomes one or the other; the
+// maximal members stay exactly those that no member dominates.
+void settle(SlidingWindows& windows, const ComparedRows& compared, SlidingWindow& window, int32_t c, int32_t end) {
+  int32_t witness = rememberedWitness(windows, c, window.first, end);
+  const double sum = compared.sums[static_cast<size_t>(c)];
+  for (size_t k = 0; k < window.maximal.size() && witness < 0; ++k) {
+    const MaximalMember& member = window.maximal[k];
+    if (sumAllows(compared, member.sum, sum) && dominatesStrictly(windows, compared, member.caseNo, c)) {
+      witness = member.caseNo;
+      remember(windows, c, witness);
+    }
+  }
+  if (witness >= 0) {
+    addWitness(windows, witness, c);
+    return;
+  }
+  // Maximal: the maximal members it dominates are no longer. A dominated case dominates none,
+  // as its dominator would dominate that one too.
+  std::erase_if(window.maximal, [&](const MaximalMember& member) {
+    if (!sumAllows(compared, sum, member.sum) || !dominatesStrictly(windows, compared, c, member.caseNo)) return false;
+    remember(windows, member.caseNo, c);
+    addWitness(windows, c, member.caseNo);
+    return true;
+  });
+  const auto at = std::lower_bound(window.maximal.begin(), window.maximal.end(), c,
+                                   [](const MaximalMember& member, int32_t k) { return member.caseNo < k; });
+  window.maximal.insert(at, {c, sum});
+}
+
+// Settles the window's members from its first case up to `end` anew.
+void buildWindow(SlidingWindows& windows, const ComparedRows& compared, SlidingWindow& window, int32_t end,
+                 std::vector<int32_t>& members) {
+  members.clear();
+  collectPoolCases(windows.inPool, window.first, end, members);
+  window.maximal.clear();
+  for (const int32_t c : members) settle(windows, compared, window, c, c);
+}
+
+// The members of a window are from case `first` up to (not with) the first case of the next;
+// cases from oldFirst to oldEnd were before. The cases that leave it forget their dependents;
+// those that stay are noted to be settled again. Drops the dependents of every case before
+// oldEnd when the window is to be built anew.
+void leaveWindow(SlidingWindows& windows, SlidingWindow& window, int32_t oldFirst, int32_t newFirst, int32_t oldEnd,
+                 bool anew) {
+  window.unsettled.clear();
+  const int32_t leftEnd = anew ? oldEnd : std::min(newFirst, oldEnd);
+  for (int32_t w = oldFirst; w < leftEnd; ++w) {
+    int32_t& dependent = windows.links[static_cast<size_t>(w)].firstDependent;
+    for (int32_t d = dependent; d != -1; d = windows.links[static_cast<size_t>(d)].nextDependent) {
+      if (!anew && d >= newFirst && windows.links[static_cast<size_t>(d)].witness == w) window.unsettled.push_back(d);
+    }
+    dependent = -1;
+  }
+  if (anew) return;
+  std::vector<MaximalMember>& maximal = window.maximal;
+  maximal.erase(maximal.begin(), std::find_if(maximal.begin(), maximal.end(), [newFirst](const MaximalMember& member) {
+                  return member.caseNo >= newFirst;
+                }));
+}
+
+// Moves the window's front to case newFirst and its back from case oldEnd to case newEnd, when no
+// case placed since the last update lay among the members it keeps, after leaveWindow.
+void slideWindow(SlidingWindows& windows, const ComparedRows& compared, SlidingWindow& window, int32_t newFirst,
+                 int32_t oldEnd, int32_t newEnd, std::vector<int32_t>& members) {
+  window.first = newFirst;
+  // Many cases placed before a small window can move it past its old end.
+  const int32_t joinFrom = std::max(oldEnd, newFirst);
+  for (const int32_t c : window.unsettled) settle(windows, compared, window, c, joinFrom);
+  members.clear();
+  collectPoolCases(windows.inPool, joinFrom, newEnd, members);
+  for (const int32_t c : members) settle(windows, compared, window, c, c);
+}
+
+// Does a case with the same values as c lie in the pool from case first up to (not with) end?
+bool hasTwinIn(const SlidingWindows& windows, int32_t c, int32_t first, int32_t end) {
+  for (int32_t twin = windows.previousTwin[static_cast<size_t>(c)]; twin >= first;
+       twin = windows.previousTwin[static_cast<size_t>(twin)]) {
+    if (isInPool(windows.inPool, twin)) return true;
+  }
+  for (int32_t twin = windows.nextTwin[static_cast<size_t>(c)]; twin != -1 && twin < end;
+       twin = windows.nextTwin[static_cast<size_t>(twin)]) {
+    if (isInPool(windows.inPool, twin)) return true;
+  }
+  return false;
+}
+
+uint64_t rowHash(const float* row, size_t stride) {
+  uint64_t hash = 0x9E3779B97F4A7C15u;
+  for (size_t k = 0; k < stride; ++k) {
+    const float value = row[k] + 0.0f;  // -0 and +0 are the same value
+    hash = (hash ^ std::bit_cast<uint32_t>(value)) * 0xFF51AFD7ED558CCDu;
+    hash ^= hash >> 32;
+  }
+  return hash;
+}
+
+bool sameValues(const float* a, const float* b, size_t stride) {
+  for (size_t k = 0; k < stride; ++k) {
+    if (a[k] != b[k]) return false;
+  }
+  return true;
+}
+
+// Per case the previous and the next case with the same values, or -1.
+void findTwins(const CaseRows& rows, std::vector<int32_t>& previous, std::vector<int32_t>& next) {
+  std::vector<std::pair<uint64_t, int32_t>> keyed(rows.caseCount);
+  for (size_t c = 0; c < rows.caseCount; ++c) keyed[c] = {rowHash(rows.row(c), rows.stride), static_cast<int32_t>(c)};
+  std::sort(keyed.begin(), keyed.end());
+  previous.assign(rows.caseCount, -1);
+  next.assign(rows.caseCount, -1);
+  for (size_t runStart = 0, k = 0; k < keyed.size(); ++k) {
+    if (keyed[k].first != keyed[runStart].first) runStart = k;
+    const int32_t c = keyed[k].second;
+    for (size_t j = k; j-- > runStart;) {  // the same hash and an earlier case: nearly always the same values
+      const int32_t earlier = keyed[j].second;
+      if (sameValues(rows.row(static_cast<size_t>(earlier)), rows.row(static_cast<size_t>(c)), rows.stride)) {
+        previous[static_cast<size_t>(c)] = earlier;
+        next[static_cast<size_t>(earlier)] = c;
+        break;
+      }
+    }
+  }
+}
+
+// The first cases of the windows of windowSize pool cases.
+void placeWindows(SlidingWindows& windows, size_t caseCount, size_t windowSize, size_t windowCount) {
+  windows.windows.resize(windowCount);
+  int32_t first = poolCaseAfter(windows.inPool, caseCount, 0, 0);
+  for (SlidingWindow& window : windows.windows) {
+    window.first = first;
+    first = poolCaseAfter(windows.inPool, caseCount, first, windowSize);
+  }
+}
+
+}  // namespace
+
+SlidingWindows startSlidingWindows(const ComparedRows& compared, bool weak) {
+  const size_t caseCount = compared.rows.caseCount;
+  SlidingWindows windows;
+  windows.inPool.assign((caseCount + 63) / 64, ~uint64_t{0});
+  if (caseCount % 64 != 0) windows.inPool.back() = (uint64_t{1} << (caseCount % 64)) - 1;
+  windows.poolSize = caseCount;
+  windows.links.assign(caseCount, CaseLinks{});
+  windows.dominatesStrictly = strictDominanceKernel();
+  if (weak) findTwins(compared.rows, windows.previousTwin, windows.nextTwin);
+  return windows;
+}
+
+void filterSlidingWindows(SlidingWindows& windows, const ComparedRows& compared, const std::vector<int32_t>& placed,
+                          size_t windowSize, ThreadPool& workers, std::vector<int32_t>& survivors) {
+  const size_t caseCount = compared.rows.caseCount;
+  for (const int32_t c : placed) windows.inPool[static_cast<size_t>(c) >> 6] &= ~(uint64_t{1} << (c & 63));
+  windows.poolSize -= placed.size();
+  const size_t oldCount = windows.windows.size();
+  const size_t windowCount = (windows.poolSize + windowSize - 1) / windowSize;
+  // The windows from firstChanged on are brought up to date; the others keep their survivors.
+  // nextFirst holds their new first cases, windows[w].first their old ones until then.
+  size_t firstChanged = 0;
+  const bool rebuild = windowSize != windows.windowSize;
+  if (rebuild) {
+    placeWindows(windows, caseCount, windowSize, windowCount);
+  } else {
+    if (placed.empty()) return;
+    const auto after = std::upper_bound(windows.windows.begin(), windows.windows.end(), placed.front(),
+                                        [](int32_t c, const SlidingWindow& window) { return c < window.first; });
+    firstChanged = after == windows.windows.begin() ? 0 : static_cast<size_t>(after - windows.windows.begin()) - 1;
+    // When the cases placed lay only in windows that are now gone, the last window takes their members.
+    firstChanged = std::min(firstChanged, windowCount - 1);
+  }
+  const size_t changed = windowCount - firstChanged;
+  windows.nextFirst.resize(windowCount);
+  windows.oldEnds.resize(changed);
+  windows.anew.assign(changed, rebuild ? 1 : 0);
+  const bool parallel = changed >= parallelWindows && workers.workerCount() > 1;
+  const size_t partCount = parallel ? std::min(changed, partsPerWorker * workers.workerCount()) : 1;
+  windows.parts.resize(partCount);
+  windows.survivorEnds.resize(windowCount);
+  const auto forEachChangedWindow = [&](auto&& update) {
+    auto updatePart = [&](size_t part) {
+      for (size_t w = firstChanged + partStart(changed, partCount, part);
+           w < firstChanged + partStart(changed, partCount, part + 1); ++w) {
+        update(part, w);
+      }
+    };
+    if (parallel) {
+      workers.run(partCount, updatePart);
+    } else {
+      updatePart(0);
+    }
+  };
+  if (rebuild) {
+    for (size_t w = 0; w < windowCount; ++w) windows.nextFirst[w] = windows.windows[w].first;
+    for (CaseLinks& links : windows.links) links.firstDependent = -1;
+  } else {
+    // Every window lets its leaving cases go before any settles its members: a case that leaves
+    // one window joins the one before, which must find it free of its old dependents.
+    forEachChangedWindow([&](size_t, size_t w) {
+      if (w + prefetchDistance < windowCount) {
+        __builtin_prefetch(&windows.links[static_cast<size_t>(windows.windows[w + prefetchDistance].first)]);
+      }
+      SlidingWindow& window = windows.windows[w];
+      // A window's new first case lies as many pool cases on as cases were placed before its old one.
+      const auto placedAfter = std::lower_bound(placed.begin(), placed.end(), window.first);
+      const int32_t newFirst =
+          poolCaseAfter(windows.inPool, caseCount, window.first, static_cast<size_t>(placedAfter - placed.begin()));
+      const int32_t oldEnd = w + 1 < oldCount ? windows.windows[w + 1].first : static_cast<int32_t>(caseCount);
+      // A case placed among the members the window keeps may be the witness of any of them.
+      const auto placedKept = std::lower_bound(placedAfter, placed.end(), newFirst);
+      const bool anew = placedKept != placed.end() && *placedKept < oldEnd;
+      windows.nextFirst[w] = newFirst;
+      windows.oldEnds[w - firstChanged] = oldEnd;
+      windows.anew[w - firstChanged] = anew ? 1 : 0;
+      leaveWindow(windows, window, window.first, newFirst, oldEnd, anew);
+    });
+    // The windows after the last are gone: their members join it.
+    for (size_t c = static_cast<size_t>(windows.oldEnds.back()); c < caseCount; ++c) windows.links[c].firstDependent = -1;
+  }
+  const std::vector<int32_t>& oldEnds = windows.oldEnds;
+  const std::vector<uint8_t>& anew = windows.anew;
+  forEachChangedWindow([&](size_t part, size_t w) {
+    std::vector<int32_t>& partSurvivors = windows.parts[part].survivors;
+    if (w == firstChanged + partStart(changed, partCount, part)) partSurvivors.clear();
+    if (w + prefetchDistance < windowCount) {
+      const auto joinFrom = static_cast<size_t>(oldEnds[w + prefetchDistance - firstChanged]);
+      if (joinFrom < caseCount) {
+        __builtin_prefetch(&windows.links[joinFrom]);
+        __builtin_prefetch(&compared.sums[joinFrom]);
+      }
+      __builtin_prefetch(windows.windows[w + prefetchDistance].maximal.data());
+    }
+    SlidingWindow& window = windows.windows[w];
+    const int32_t newFirst = windows.nextFirst[w];
+    const int32_t newEnd = w + 1 < windowCount ? windows.nextFirst[w + 1] : static_cast<int32_t>(caseCount);
+    if (anew[w - firstChanged] != 0) {
+      window.first = newFirst;
+      buildWindow(windows, compared, window, newEnd, windows.parts[part].members);
+    } else {
+      slideWindow(windows, compared, window, newFirst, oldEnds[w - firstChanged], newEnd, windows.parts[part].members);
+    }
+    for (const MaximalMember& member : window.maximal) {
+      if (windows.previousTwin.empty() || !hasTwinIn(windows, member.caseNo, newFirst, newEnd)) {
+        partSurvivors.push_back(member.caseNo);
+      }
+    }
+    windows.survivorEnds[w] = partSurvivors.size();
+  });
+  windows.windows.resize(windowCount);
+  windows.windowSize = windowSize;
+  survivors.resize(firstChanged == 0 ? 0 : windows.survivorEnds[firstChanged - 1]);
+  for (size_t part = 0; part < partCount; ++part) {
+    const size_t offset = survivors.size();
+    for (size_t w = firstChanged + partStart(changed, partCount, part);
+         w < firstChanged + partStart(changed, partCount, part + 1); ++w) {
+      windows.survivorEnds[w] += offset;
+    }
+    survivors.insert(survivors.end(), windows.parts[part].survivors.begin(), windows.parts[part].survivors.end());
+  }
+}
+
+}  // namespace velmor

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/thread_pool.h"
+#include "rank/compared_rows.h"
+
+namespace velmor {
+
+// A member of a window that no other member dominates strictly.
+struct MaximalMember {
+  int32_t caseNo;
+  double sum;
+};
+
+// What the windows keep of a case, together: the cases near a window's ends are read together.
+struct CaseLinks {
+  int32_t witness = -1;         // the last case found to dominate it
+  int32_t earlierWitness = -1;  // the one found before that
+  int32_t firstDependent = -1;  // a member behind it that it witnesses
+  int32_t nextDependent = -1;   // the next member with the same witness as this one
+};
+
+// A window of the first level: the pool cases from `first` up to the next window's first case.
+struct SlidingWindow {
+  int32_t first;
+  std::vector<MaximalMember> maximal;  // in case order
+  std::vector<int32_t> unsettled;      // members whose witness just left
+};
+
+// What one part of a parallel update writes, on cache lines of its own.
+struct alignas(64) PartScratch {
+  std::vector<int32_t> survivors;
+  std::vector<int32_t> members;
+};
+
+// The first window level of the windowed run, kept up to date from sweep to sweep instead of
+// filtered anew. A window is a run of consecutive pool cases; between two sweeps its ends move
+// forward by the number of cases placed before them, so cases leave it at the front and join it
+// at the back, and that is all that changes unless a case inside it was placed.
+// Each window keeps its maximal members: those that no other member dominates strictly. Every
+// other member has a witness, a member that dominates it strictly, and as strict dominance is
+// transitive (no value is NaN) a member is maximal exactly when no maximal member dominates it.
+// So a case that joins is tested against the maximal members only, unless a witness it had
+// before is in the window again: a case drifts from window to window behind the cases that
+// dominate it. A witness behind its member stays as long as the member; a witness ahead of it
+// lists it among its dependents, and when it leaves, its dependents are settled again. Under weak dominance a
+// maximal member survives unless a case with the same values is in its window; under strict
+// dominance it survives.
+struct SlidingWindows {
+  std::vector<uint64_t> inPool;  // bit c: case c has no level yet
+  size_t poolSize = 0;
+  size_t windowSize = 0;  // of the windows built; 0: none built yet
+  std::vector<SlidingWindow> windows;
+  DominanceKernel dominatesStrictly = nullptr;
+  std::vector<CaseLinks> links;         // per case
+  std::vector<int32_t> previousTwin;    // weak dominance: the previous case with the same values, or -1
+  std::vector<int32_t> nextTwin;        // weak dominance: the next case with the same values, or -1
+  std::vector<size_t> survivorEnds;     // per window: the survivor count up to and with it
+  std::vector<int32_t> nextFirst;       // per window: its first case after this update
+  std::vector<int32_t> oldEnds;         // per window brought up to date: its end before
+  std::vector<uint8_t> anew;            // per window brought up to date: to be built anew
+  std::vector<PartScratch> parts;        // per part of a parallel update
+};
+
+// Every case in the pool, no window built yet. Under weak dominance finds the cases with the same
+// values as an earlier one.
+SlidingWindows startSlidingWindows(const ComparedRows& compared, bool weak);
+
+// Takes the cases placed since the last call (ascending) out of the pool and brings the windows
+// of windowSize pool cases (above 0) up to date; survivors gets the pool cases that no other case
+// of their window dominates, in order. survivors must hold what this call gave last time: the
+// windows before the first placed case keep their part of it. Splits the windows to bring up to
+// date over the workers in contiguous parts.
+void filterSlidingWindows(SlidingWindows& windows, const ComparedRows& compared, const std::vector<int32_t>& placed,
+                          size_t windowSize, ThreadPool& workers, std::vector<int32_t>& survivors);
+
+}  // namespace velmor
