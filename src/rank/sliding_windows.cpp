@@ -39,19 +39,23 @@ int32_t poolCaseAfter(const std::vector<uint64_t>& inPool, size_t caseCount, int
   return static_cast<int32_t>(word * 64 + static_cast<size_t>(std::countr_zero(bits)));
 }
 
-// Appends the pool cases from case `from` up to (not with) case `to` to members, in order.
-void collectPoolCases(const std::vector<uint64_t>& inPool, int32_t from, int32_t to, std::vector<int32_t>& members) {
+// Calls visit(c) for every pool case c from case `from` up to (not with) case `to`, in order.
+template <typename Visit>
+void forEachPoolCase(const std::vector<uint64_t>& inPool, int32_t from, int32_t to, Visit&& visit) {
   if (from >= to) return;
   auto word = static_cast<size_t>(from) >> 6;
   const auto lastWord = static_cast<size_t>(to - 1) >> 6;
   uint64_t bits = inPool[word] & (~uint64_t{0} << (static_cast<uint32_t>(from) & 63));
   for (;; bits = inPool[++word]) {
     if (word == lastWord) bits &= ~uint64_t{0} >> (63 - (static_cast<uint32_t>(to - 1) & 63));
-    for (; bits != 0; bits &= bits - 1) {
-      members.push_back(static_cast<int32_t>(word * 64 + static_cast<size_t>(std::countr_zero(bits))));
-    }
+    for (; bits != 0; bits &= bits - 1) visit(static_cast<int32_t>(word * 64 + static_cast<size_t>(std::countr_zero(bits))));
     if (word == lastWord) return;
   }
+}
+
+// Appends the pool cases from case `from` up to (not with) case `to` to members, in order.
+void collectPoolCases(const std::vector<uint64_t>& inPool, int32_t from, int32_t to, std::vector<int32_t>& members) {
+  forEachPoolCase(inPool, from, to, [&members](int32_t c) { members.push_back(c); });
 }
 
 // Are all values of case a at least those of case b, and one larger?
@@ -79,8 +83,9 @@ int32_t rememberedWitness(SlidingWindows& windows, int32_t c, int32_t first, int
     return k >= first && k < end && k != c && isInPool(windows.inPool, k);  // -1 is below every first case
   };
   const int32_t last = windows.links[u].witness;
-  if (isMember(last)) return last;
   const int32_t earlier = windows.links[u].earlierWitness;
+  // Of two, the later: it stays in the window longer.
+  if (isMember(last) && (last > earlier || !isMember(earlier))) return last;
   if (!isMember(earlier)) return -1;
   windows.links[u].witness = earlier;
   windows.links[u].earlierWitness = last;
@@ -99,7 +104,9 @@ void addWitness(SlidingWindows& windows, int32_t witness, int32_t member) {
 void settle(SlidingWindows& windows, const ComparedRows& compared, SlidingWindow& window, int32_t c, int32_t end) {
   int32_t witness = rememberedWitness(windows, c, window.first, end);
   const double sum = compared.sums[static_cast<size_t>(c)];
-  for (size_t k = 0; k < window.maximal.size() && witness < 0; ++k) {
+  // From the back: a witness behind the case stays as long as it, and one ahead of it the
+  // longer the nearer it is.
+  for (size_t k = window.maximal.size(); k-- > 0 && witness < 0;) {
     const MaximalMember& member = window.maximal[k];
     if (sumAllows(compared, member.sum, sum) && dominatesStrictly(windows, compared, member.caseNo, c)) {
       witness = member.caseNo;
@@ -135,18 +142,21 @@ void buildWindow(SlidingWindows& windows, const ComparedRows& compared, SlidingW
 // The members of a window are from case `first` up to (not with) the first case of the next;
 // cases from oldFirst to oldEnd were before. The cases that leave it forget their dependents;
 // those that stay are noted to be settled again. Drops the dependents of every case before
-// oldEnd when the window is to be built anew.
-void leaveWindow(SlidingWindows& windows, SlidingWindow& window, int32_t oldFirst, int32_t newFirst, int32_t oldEnd,
-                 bool anew) {
+// oldEnd when the window is to be built anew. Only cases in the pool or just placed can have
+// dependents.
+void leaveWindow(SlidingWindows& windows, SlidingWindow& window, const std::vector<int32_t>& placed, int32_t oldFirst,
+                 int32_t newFirst, int32_t oldEnd, bool anew) {
   window.unsettled.clear();
   const int32_t leftEnd = anew ? oldEnd : std::min(newFirst, oldEnd);
-  for (int32_t w = oldFirst; w < leftEnd; ++w) {
+  const auto leave = [&windows, &window, newFirst, anew](int32_t w) {
     int32_t& dependent = windows.links[static_cast<size_t>(w)].firstDependent;
     for (int32_t d = dependent; d != -1; d = windows.links[static_cast<size_t>(d)].nextDependent) {
       if (!anew && d >= newFirst && windows.links[static_cast<size_t>(d)].witness == w) window.unsettled.push_back(d);
     }
     dependent = -1;
-  }
+  };
+  forEachPoolCase(windows.inPool, oldFirst, leftEnd, leave);
+  for (auto c = std::lower_bound(placed.begin(), placed.end(), oldFirst); c != placed.end() && *c < leftEnd; ++c) leave(*c);
   if (anew) return;
   std::vector<MaximalMember>& maximal = window.maximal;
   maximal.erase(maximal.begin(), std::find_if(maximal.begin(), maximal.end(), [newFirst](const MaximalMember& member) {
@@ -306,10 +316,12 @@ void filterSlidingWindows(SlidingWindows& windows, const ComparedRows& compared,
       windows.nextFirst[w] = newFirst;
       windows.oldEnds[w - firstChanged] = oldEnd;
       windows.anew[w - firstChanged] = anew ? 1 : 0;
-      leaveWindow(windows, window, window.first, newFirst, oldEnd, anew);
+      leaveWindow(windows, window, placed, window.first, newFirst, oldEnd, anew);
     });
     // The windows after the last are gone: their members join it.
-    for (size_t c = static_cast<size_t>(windows.oldEnds.back()); c < caseCount; ++c) windows.links[c].firstDependent = -1;
+    const auto forget = [&windows](int32_t c) { windows.links[static_cast<size_t>(c)].firstDependent = -1; };
+    forEachPoolCase(windows.inPool, windows.oldEnds.back(), static_cast<int32_t>(caseCount), forget);
+    for (auto c = std::lower_bound(placed.begin(), placed.end(), windows.oldEnds.back()); c != placed.end(); ++c) forget(*c);
   }
   const std::vector<int32_t>& oldEnds = windows.oldEnds;
   const std::vector<uint8_t>& anew = windows.anew;
