@@ -23,6 +23,9 @@ declare -A kindOptions=(
 # fine: the ordered kind with a twentieth of its noise and five decimals, which keeps about one
 # level per 7 cells at 1,000,000 cells (142,000 levels), where ordered tables have one per 41.
 kindOptions[fine]="--family lognormal --spread-follows-mean 1 --jitter 0.0004 --decimals 5"
+# distinct: the fine kind without repeated cells. Under weak dominance repeated cells stop the run
+# within a few sweeps; without them the default command runs for thousands of sweeps.
+kindOptions[distinct]="${kindOptions[fine]} --repeat-share 0"
 
 table() {  # table KIND CASES -> path of a cached 99-column table; its link file lies beside it
   local kind=$1 cases=$2 path="$data/${1}_$2.txt"
@@ -78,12 +81,12 @@ for kind in mixed ordered fine; do
   done
 done
 
-# The default command (weak dominance) on the tables with the most levels.
+# The default command (weak dominance) on the tables with the most levels and no repeated cells.
 echo
-echo "== whole runs, fine tables (default direction, weak)"
+echo "== whole runs, distinct tables (default direction, weak)"
 for cases in 20000 100000 1000000; do
   (( cases > largest )) && break
-  path=$(table fine "$cases")
+  path=$(table distinct "$cases")
   read -r seconds peak < <(wholeRun "$path" "$cases")
   echo "$cases cases: $seconds s, peak $peak KB"
 done

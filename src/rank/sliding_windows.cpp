@@ -281,53 +281,31 @@ void filterSlidingWindows(SlidingWindows& windows, const ComparedRows& compared,
   const size_t partCount = parallel ? std::min(changed, partsPerWorker * workers.workerCount()) : 1;
   windows.parts.resize(partCount);
   windows.survivorEnds.resize(windowCount);
-  const auto forEachChangedWindow = [&](auto&& update) {
-    auto updatePart = [&](size_t part) {
-      for (size_t w = firstChanged + partStart(changed, partCount, part);
-           w < firstChanged + partStart(changed, partCount, part + 1); ++w) {
-        update(part, w);
-      }
-    };
-    if (parallel) {
-      workers.run(partCount, updatePart);
-    } else {
-      updatePart(0);
+  for (PartScratch& part : windows.parts) part.survivors.clear();
+  std::vector<int32_t>& oldEnds = windows.oldEnds;
+  std::vector<uint8_t>& anew = windows.anew;
+
+  // Lets the cases that leave window w go, once its new first case is known.
+  const auto leave = [&](size_t w) {
+    if (w + prefetchDistance < windowCount) {  // the old first case of that window
+      __builtin_prefetch(&windows.links[static_cast<size_t>(oldEnds[w + prefetchDistance - 1 - firstChanged])]);
     }
+    SlidingWindow& window = windows.windows[w];
+    // A window's new first case lies as many pool cases on as cases were placed before its old one.
+    const auto placedAfter = std::lower_bound(placed.begin(), placed.end(), window.first);
+    const int32_t newFirst =
+        poolCaseAfter(windows.inPool, caseCount, window.first, static_cast<size_t>(placedAfter - placed.begin()));
+    const int32_t oldEnd = oldEnds[w - firstChanged];
+    // A case placed among the members the window keeps may be the witness of any of them.
+    const auto placedKept = std::lower_bound(placedAfter, placed.end(), newFirst);
+    const bool settleAnew = placedKept != placed.end() && *placedKept < oldEnd;
+    windows.nextFirst[w] = newFirst;
+    anew[w - firstChanged] = settleAnew ? 1 : 0;
+    leaveWindow(windows, window, placed, window.first, newFirst, oldEnd, settleAnew);
   };
-  if (rebuild) {
-    for (size_t w = 0; w < windowCount; ++w) windows.nextFirst[w] = windows.windows[w].first;
-    for (CaseLinks& links : windows.links) links.firstDependent = -1;
-  } else {
-    // Every window lets its leaving cases go before any settles its members: a case that leaves
-    // one window joins the one before, which must find it free of its old dependents.
-    forEachChangedWindow([&](size_t, size_t w) {
-      if (w + prefetchDistance < windowCount) {
-        __builtin_prefetch(&windows.links[static_cast<size_t>(windows.windows[w + prefetchDistance].first)]);
-      }
-      SlidingWindow& window = windows.windows[w];
-      // A window's new first case lies as many pool cases on as cases were placed before its old one.
-      const auto placedAfter = std::lower_bound(placed.begin(), placed.end(), window.first);
-      const int32_t newFirst =
-          poolCaseAfter(windows.inPool, caseCount, window.first, static_cast<size_t>(placedAfter - placed.begin()));
-      const int32_t oldEnd = w + 1 < oldCount ? windows.windows[w + 1].first : static_cast<int32_t>(caseCount);
-      // A case placed among the members the window keeps may be the witness of any of them.
-      const auto placedKept = std::lower_bound(placedAfter, placed.end(), newFirst);
-      const bool anew = placedKept != placed.end() && *placedKept < oldEnd;
-      windows.nextFirst[w] = newFirst;
-      windows.oldEnds[w - firstChanged] = oldEnd;
-      windows.anew[w - firstChanged] = anew ? 1 : 0;
-      leaveWindow(windows, window, placed, window.first, newFirst, oldEnd, anew);
-    });
-    // The windows after the last are gone: their members join it.
-    const auto forget = [&windows](int32_t c) { windows.links[static_cast<size_t>(c)].firstDependent = -1; };
-    forEachPoolCase(windows.inPool, windows.oldEnds.back(), static_cast<int32_t>(caseCount), forget);
-    for (auto c = std::lower_bound(placed.begin(), placed.end(), windows.oldEnds.back()); c != placed.end(); ++c) forget(*c);
-  }
-  const std::vector<int32_t>& oldEnds = windows.oldEnds;
-  const std::vector<uint8_t>& anew = windows.anew;
-  forEachChangedWindow([&](size_t part, size_t w) {
-    std::vector<int32_t>& partSurvivors = windows.parts[part].survivors;
-    if (w == firstChanged + partStart(changed, partCount, part)) partSurvivors.clear();
+  // Settles the members of window w, after leave(w) and leave(w + 1): the cases that leave one
+  // window join the one before, which must find them free of their old dependents.
+  const auto settleWindow = [&](size_t part, size_t w) {
     if (w + prefetchDistance < windowCount) {
       const auto joinFrom = static_cast<size_t>(oldEnds[w + prefetchDistance - firstChanged]);
       if (joinFrom < caseCount) {
@@ -345,13 +323,61 @@ void filterSlidingWindows(SlidingWindows& windows, const ComparedRows& compared,
     } else {
       slideWindow(windows, compared, window, newFirst, oldEnds[w - firstChanged], newEnd, windows.parts[part].members);
     }
+    std::vector<int32_t>& partSurvivors = windows.parts[part].survivors;
     for (const MaximalMember& member : window.maximal) {
       if (windows.previousTwin.empty() || !hasTwinIn(windows, member.caseNo, newFirst, newEnd)) {
         partSurvivors.push_back(member.caseNo);
       }
     }
     windows.survivorEnds[w] = partSurvivors.size();
-  });
+  };
+  const auto partBegin = [&](size_t part) { return firstChanged + partStart(changed, partCount, part); };
+  const auto forEachPart = [&](auto&& body) {
+    auto task = [&body](size_t part) { body(part); };
+    if (parallel) {
+      workers.run(partCount, task);
+    } else {
+      task(0);
+    }
+  };
+
+  if (rebuild) {
+    for (size_t w = 0; w < windowCount; ++w) windows.nextFirst[w] = windows.windows[w].first;
+    for (CaseLinks& links : windows.links) links.firstDependent = -1;
+    forEachPart([&](size_t part) {
+      for (size_t w = partBegin(part); w < partBegin(part + 1); ++w) settleWindow(part, w);
+    });
+  } else {
+    // Read before any window moves: the old end of a window is the old first case of the next.
+    for (size_t w = firstChanged; w < windowCount; ++w) {
+      oldEnds[w - firstChanged] = w + 1 < oldCount ? windows.windows[w + 1].first : static_cast<int32_t>(caseCount);
+    }
+    // The windows after the last are gone: their members join it.
+    const auto forget = [&windows](int32_t c) { windows.links[static_cast<size_t>(c)].firstDependent = -1; };
+    forEachPoolCase(windows.inPool, oldEnds.back(), static_cast<int32_t>(caseCount), forget);
+    for (auto c = std::lower_bound(placed.begin(), placed.end(), oldEnds.back()); c != placed.end(); ++c) forget(*c);
+    if (placed.size() < windowSize) {
+      // No window moves by its length, so what leave(w) and settleWindow(w) touch lies between
+      // the old first case of w and the old end of w + 1: a part settles each window right after
+      // the next has let its cases go, while they are in cache, and the last window of a part,
+      // which waits for the first of the next, afterwards.
+      forEachPart([&](size_t part) {
+        leave(partBegin(part));
+        for (size_t w = partBegin(part); w + 1 < partBegin(part + 1); ++w) {
+          leave(w + 1);
+          settleWindow(part, w);
+        }
+      });
+      for (size_t part = 0; part < partCount; ++part) settleWindow(part, partBegin(part + 1) - 1);
+    } else {
+      forEachPart([&](size_t part) {
+        for (size_t w = partBegin(part); w < partBegin(part + 1); ++w) leave(w);
+      });
+      forEachPart([&](size_t part) {
+        for (size_t w = partBegin(part); w < partBegin(part + 1); ++w) settleWindow(part, w);
+      });
+    }
+  }
   windows.windows.resize(windowCount);
   windows.windowSize = windowSize;
   survivors.resize(firstChanged == 0 ? 0 : windows.survivorEnds[firstChanged - 1]);
