@@ -6,6 +6,7 @@
 
 #include "core/thread_pool.h"
 #include "rank/final_ranks.h"
+#include "rank/pool_windows.h"
 #include "rank/sliding_windows.h"
 #include "rank/progress.h"
 
@@ -13,11 +14,21 @@ namespace velmor {
 namespace {
 
 // Below this many pair tests a level is not worth waking the other workers for.
-constexpr double parallelWork = 262144.0;
+constexpr double parallelWork = 65536.0;
 
 // Runs of windows per worker: a few, so that one that loses its processor to another program
 // holds the others up less.
 constexpr size_t partsPerWorker = 4;
+
+// The first window level is kept up to date from sweep to sweep by one of two methods. Filtering
+// the changed windows anew (pool_windows.h) costs a pass over the pool each sweep; keeping each
+// window's maximal members (sliding_windows.h) costs work for every case that moves from one
+// window to the next, as many as the cases placed before each window. So the run takes the
+// second while the recent sweeps placed few cases for the window size, and the first otherwise;
+// each change of method builds the other anew, so the shares that decide lie apart.
+constexpr size_t recentSweeps = 16;
+constexpr double slideBelowShare = 0.06;  // of the window size, placed cases a sweep
+constexpr double filterAboveShare = 0.12;
 
 // The last two cases found to dominate a case; -1: none yet.
 struct KnownDominators {
@@ -181,12 +192,16 @@ int32_t rankFast(CaseVectors& cases, const ComparedRows& compared, const Ranking
                 .memberStamp = std::vector<uint32_t>(count, 0)};
   const ProgressTexts& texts = progressTexts(settings.order);
 
-  // The first level is kept up to date from sweep to sweep where dominance is transitive, that is
-  // where no value is NaN; otherwise its windows are filtered anew from the pool every sweep.
-  const bool sliding = compared.rows.variableCount > 0 &&
-                       std::none_of(compared.sums.begin(), compared.sums.end(), [](double sum) { return std::isnan(sum); });
-  SlidingWindows slidingWindows = sliding ? startSlidingWindows(compared, !settings.direction.isStrict()) : SlidingWindows{};
-  std::vector<int32_t> pool;
+  // Maximal members need dominance to be transitive: no value may be NaN.
+  const bool transitive = compared.rows.variableCount > 0 &&
+                          std::none_of(compared.sums.begin(), compared.sums.end(), [](double sum) { return std::isnan(sum); });
+  PoolWindows poolWindows = startPoolWindows(count);
+  SlidingWindows slidingWindows;
+  bool sliding = false;
+  std::vector<int32_t> leftPool;  // the cases placed since the sliding windows were last brought up to date
+  std::vector<size_t> recentPlaced(recentSweeps, count);  // no change of method in the first sweeps
+  size_t recentPlacedSum = recentSweeps * count;
+  int32_t lastChange = 0;
   for (size_t u = 0; u < count; ++u) {
     cases.caseNo[u] = static_cast<int32_t>(u);
     cases.caseRank[u] = 0;
@@ -203,13 +218,9 @@ int32_t rankFast(CaseVectors& cases, const ComparedRows& compared, const Ranking
   while (remaining != 0) {
     ++level;
     if (sliding) {
-      filterSlidingWindows(slidingWindows, compared, placed, windowSize, workers, survivors1);
+      filterSlidingWindows(slidingWindows, compared, leftPool, windowSize, workers, survivors1);
     } else {
-      pool.clear();
-      for (size_t u = 0; u < count; ++u) {
-        if (cases.caseFlag[u] == 1) pool.push_back(static_cast<int32_t>(u));
-      }
-      filterWindows(engine, pool, windowSize, survivors1);
+      filterPoolWindows(poolWindows, compared, cases.caseFlag, windowSize, workers, survivors1);
     }
     counts.survived1 = static_cast<uint32_t>(survivors1.size());
     windowSize = std::min(windowSize, counts.survived1);
@@ -236,6 +247,32 @@ int32_t rankFast(CaseVectors& cases, const ComparedRows& compared, const Ranking
       pacer.pace(out);
     }
     assignedInSweep = 0;
+    size_t& oldestPlaced = recentPlaced[static_cast<size_t>(level) % recentSweeps];
+    recentPlacedSum = recentPlacedSum - oldestPlaced + placed.size();
+    oldestPlaced = placed.size();
+    const double placedShare = static_cast<double>(recentPlacedSum) / (recentSweeps * static_cast<double>(windowSize));
+    const bool mayChange = transitive && level - lastChange >= static_cast<int32_t>(recentSweeps);
+    if (mayChange && (sliding ? placedShare > filterAboveShare : placedShare < slideBelowShare)) {
+      sliding = !sliding;
+      lastChange = level;
+      std::vector<int32_t>& placedSoFar = leftPool;
+      placedSoFar.clear();
+      for (size_t u = 0; u < count; ++u) {
+        if (cases.caseFlag[u] == 0) placedSoFar.push_back(static_cast<int32_t>(u));
+      }
+      if (sliding) {  // the sliding windows take the cases placed so far at their first update
+        poolWindows = PoolWindows{};
+        slidingWindows = startSlidingWindows(compared, !settings.direction.isStrict());
+      } else {
+        slidingWindows = SlidingWindows{};
+        poolWindows = startPoolWindows(count);
+        removeFromPool(poolWindows, placedSoFar);
+      }
+    } else if (sliding) {
+      leftPool = placed;
+    } else {
+      removeFromPool(poolWindows, placed);
+    }
     if (settings.keepGoing && !settings.keepGoing()) break;
   }
 
