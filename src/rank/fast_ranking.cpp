@@ -262,9 +262,8 @@ int32_t rankFast(CaseVectors& cases, const ComparedRows& compared, const Ranking
       }
       if (sliding) {  // the sliding windows take the cases placed so far at their first update
         poolWindows = PoolWindows{};
-        slidingWindows = startSlidingWindows(compared, !settings.direction.isStrict());
-      } else {
-        slidingWindows = SlidingWindows{};
+        startSlidingWindows(slidingWindows, compared, !settings.direction.isStrict());
+      } else {  // the sliding windows keep their memory for a return
         poolWindows = startPoolWindows(count);
         removeFromPool(poolWindows, placedSoFar);
       }

@@ -18,9 +18,10 @@ namespace velmor {
 // get the last level, the rank values are assigned, and the progress line shows each sweep's
 // survivor counts, which settings.sweepDone is told too. Returns the last level.
 // Computed on the compared rows by lists of case numbers: the first level's windows are kept up
-// to date from sweep to sweep (sliding_windows.h), each case remembers the last cases found to
-// dominate it, sums rule out dominators cheaply, and a level's windows are split over the worker
-// threads in contiguous parts; none of this changes a result, the progress line included. With settings.quiet the progress lines are left out, not the header or the closing
+// to date from sweep to sweep (pool_windows.h or sliding_windows.h, whichever suits the recent
+// sweeps), each case remembers the last cases found to dominate it, sums rule out dominators
+// cheaply, and a level's windows are split over the worker threads in contiguous parts; none of
+// this changes a result, the progress line included. With settings.quiet the progress lines are left out, not the header or the closing
 // line.
 int32_t rankFast(CaseVectors& cases, const ComparedRows& compared, const RankingSettings& settings,
                  std::ostream& out);

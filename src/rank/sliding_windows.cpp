@@ -240,16 +240,16 @@ void placeWindows(SlidingWindows& windows, size_t caseCount, size_t windowSize, 
 
 }  // namespace
 
-SlidingWindows startSlidingWindows(const ComparedRows& compared, bool weak) {
+void startSlidingWindows(SlidingWindows& windows, const ComparedRows& compared, bool weak) {
   const size_t caseCount = compared.rows.caseCount;
-  SlidingWindows windows;
   windows.inPool.assign((caseCount + 63) / 64, ~uint64_t{0});
   if (caseCount % 64 != 0) windows.inPool.back() = (uint64_t{1} << (caseCount % 64)) - 1;
   windows.poolSize = caseCount;
+  windows.windowSize = 0;
+  windows.windows.clear();
   windows.links.assign(caseCount, CaseLinks{});
   windows.dominatesStrictly = strictDominanceKernel();
-  if (weak) findTwins(compared.rows, windows.previousTwin, windows.nextTwin);
-  return windows;
+  if (weak && windows.previousTwin.size() != caseCount) findTwins(compared.rows, windows.previousTwin, windows.nextTwin);
 }
 
 void filterSlidingWindows(SlidingWindows& windows, const ComparedRows& compared, const std::vector<int32_t>& placed,

@@ -65,9 +65,9 @@ struct SlidingWindows {
   std::vector<PartScratch> parts;        // per part of a parallel update
 };
 
-// Every case in the pool, no window built yet. Under weak dominance finds the cases with the same
-// values as an earlier one.
-SlidingWindows startSlidingWindows(const ComparedRows& compared, bool weak);
+// Puts every case in the pool, with no window built and nothing remembered. Under weak dominance
+// finds the cases with the same values, unless it found them before.
+void startSlidingWindows(SlidingWindows& windows, const ComparedRows& compared, bool weak);
 
 // Takes the cases placed since the last call (ascending) out of the pool and brings the windows
 // of windowSize pool cases (above 0) up to date; survivors gets the pool cases that no other case

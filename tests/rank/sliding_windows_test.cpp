@@ -57,7 +57,8 @@ TEST(SlidingWindows, KeepTheSurvivorsOfEveryWindowAsCasesLeave) {
     for (const size_t windowSize : {size_t{2}, size_t{3}, size_t{7}}) {
       const CaseRows rows = randomRows(random, 12000, 4);
       const ComparedRows compared = compareRows(rows, strict);
-      SlidingWindows windows = startSlidingWindows(compared, !strict);
+      SlidingWindows windows;
+      startSlidingWindows(windows, compared, !strict);
       std::vector<int32_t> pool(rows.caseCount);
       for (size_t c = 0; c < pool.size(); ++c) pool[c] = static_cast<int32_t>(c);
       std::vector<int32_t> placed, survivors;
