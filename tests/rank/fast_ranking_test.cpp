@@ -103,43 +103,41 @@ TEST(FastRanking, MatchesTheReferenceWhereAValueIsNaN) {
   }
 }
 
-TEST(FastRanking, GivesTheSameResultsOnEveryThreadCount) {
-  std::mt19937 random(7);
-  RandomTable table = makeRandomTable(random);
-  while (table.caseCount < 300 || table.values.size() < 4) table = makeRandomTable(random);
-  RankingSettings settings;
-  settings.direction.number = 2;
-  settings.windowSize = 300;
-  settings.threadCount = 1;
-  const EngineResult single = runFast(table, settings);
-  for (unsigned threads = 2; threads <= 4; ++threads) {
-    settings.threadCount = threads;
-    const EngineResult several = runFast(table, settings);
-    EXPECT_EQ(several.cases.caseRank, single.cases.caseRank) << threads << " threads";
-    EXPECT_EQ(several.console, single.console) << threads << " threads";
-  }
-}
-
-// Enough windows that each sweep brings the first window level up to date on several workers.
-TEST(FastRanking, GivesTheSameResultsOnEveryThreadCountWithManyWindows) {
+// Values 0 to 9 in four variables: few levels, so that each sweep places many cases and the first
+// level's windows are filtered anew; with 66,000 cases they are split over the workers.
+RandomTable manyCases(int32_t caseCount) {
   std::mt19937 random(20261216);
-  constexpr int32_t caseCount = 12000;
-  RandomTable table{ValueMatrix(5, std::vector<float>(caseCount)), caseCount};
+  RandomTable table{ValueMatrix(4, std::vector<float>(static_cast<size_t>(caseCount))), caseCount};
   std::uniform_int_distribution<int> value(0, 9);
   for (std::vector<float>& variable : table.values) {
     for (float& v : variable) v = static_cast<float>(value(random));
   }
-  for (const int32_t direction : {0, 2}) {
+  return table;
+}
+
+TEST(FastRanking, GivesTheSameResultsOnEveryThreadCount) {
+  std::mt19937 random(7);
+  RandomTable small = makeRandomTable(random);
+  while (small.caseCount < 300 || small.values.size() < 4) small = makeRandomTable(random);
+  const RandomTable large = manyCases(66000);
+  struct Case {
+    const RandomTable& table;
+    int32_t direction;
+    uint32_t windowSize;
+  };
+  for (const Case& run : {Case{small, 2, 300}, Case{large, 0, 25}, Case{large, 2, 25}}) {
     RankingSettings settings;
-    settings.direction.number = direction;
-    settings.windowSize = 2;
+    settings.direction.number = run.direction;
+    settings.windowSize = run.windowSize;
     settings.threadCount = 1;
-    const EngineResult single = runFast(table, settings);
-    for (unsigned threads = 2; threads <= 3; ++threads) {
+    const EngineResult single = runFast(run.table, settings);
+    for (unsigned threads = 2; threads <= 4; ++threads) {
       settings.threadCount = threads;
-      const EngineResult several = runFast(table, settings);
-      EXPECT_EQ(several.cases.caseRank, single.cases.caseRank) << "direction " << direction << ", " << threads << " threads";
-      EXPECT_EQ(several.console, single.console) << "direction " << direction << ", " << threads << " threads";
+      const EngineResult several = runFast(run.table, settings);
+      const std::string label = std::to_string(run.table.caseCount) + " cases, direction " +
+                                std::to_string(run.direction) + ", " + std::to_string(threads) + " threads";
+      EXPECT_EQ(several.cases.caseRank, single.cases.caseRank) << label;
+      EXPECT_EQ(several.console, single.console) << label;
     }
   }
 }
