@@ -195,9 +195,10 @@ int32_t rankFast(CaseVectors& cases, const ComparedRows& compared, const Ranking
   // Maximal members need dominance to be transitive: no value may be NaN.
   const bool transitive = compared.rows.variableCount > 0 &&
                           std::none_of(compared.sums.begin(), compared.sums.end(), [](double sum) { return std::isnan(sum); });
-  PoolWindows poolWindows = startPoolWindows(count);
+  bool sliding = transitive && settings.firstLevel == FirstLevelMethod::followMovingCases;
+  PoolWindows poolWindows = sliding ? PoolWindows{} : startPoolWindows(count);
   SlidingWindows slidingWindows;
-  bool sliding = false;
+  if (sliding) startSlidingWindows(slidingWindows, compared, !settings.direction.isStrict());
   std::vector<int32_t> leftPool;  // the cases placed since the sliding windows were last brought up to date
   std::vector<size_t> recentPlaced(recentSweeps, count);  // no change of method in the first sweeps
   size_t recentPlacedSum = recentSweeps * count;
@@ -251,7 +252,8 @@ int32_t rankFast(CaseVectors& cases, const ComparedRows& compared, const Ranking
     recentPlacedSum = recentPlacedSum - oldestPlaced + placed.size();
     oldestPlaced = placed.size();
     const double placedShare = static_cast<double>(recentPlacedSum) / (recentSweeps * static_cast<double>(windowSize));
-    const bool mayChange = transitive && level - lastChange >= static_cast<int32_t>(recentSweeps);
+    const bool mayChange = transitive && settings.firstLevel == FirstLevelMethod::automatic &&
+                           level - lastChange >= static_cast<int32_t>(recentSweeps);
     if (mayChange && (sliding ? placedShare > filterAboveShare : placedShare < slideBelowShare)) {
       sliding = !sliding;
       lastChange = level;

@@ -13,6 +13,11 @@ namespace velmor {
 // The ranking engine: the windowed run, or (strict directions) the non-dominated sort.
 enum class RankingEngine { windows, sort };
 
+// How the windowed run keeps its first window level from sweep to sweep: by whichever method
+// suits the recent sweeps, or always by one (for tests and measurements; a NaN among the values
+// always filters anew).
+enum class FirstLevelMethod { automatic, filterAnew, followMovingCases };
+
 // What the ranking needs to know of a run.
 struct RankingSettings {
   RankingEngine engine = RankingEngine::windows;
@@ -22,6 +27,7 @@ struct RankingSettings {
   bool noRescale = false;
   unsigned threadCount = 0;    // 0: one per core
   bool quiet = false;          // no rewritten progress line; the header and the closing line stay
+  FirstLevelMethod firstLevel = FirstLevelMethod::automatic;
   // Asked between sweeps (by the sorting engine after each batch that passed a hundredth of the
   // cases), on the calling thread: false stops the ranking there and leaves the case vectors
   // unfinished. Empty: never stops.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <random>
 #include <sstream>
@@ -67,16 +68,58 @@ TEST(FastRanking, MatchesTheReferenceOnRandomTables) {
     run.threadCount = std::uniform_int_distribution<unsigned>(1, 4)(random);
 
     const EngineResult expected = runReference(table, run);
+    for (const FirstLevelMethod method : {FirstLevelMethod::automatic, FirstLevelMethod::followMovingCases}) {
+      run.firstLevel = method;
+      const EngineResult actual = runFast(table, run);
+      SCOPED_TRACE("table " + std::to_string(index) + ": " + std::to_string(table.caseCount) + " cases, " +
+                   std::to_string(table.values.size()) + " variables, order " + std::to_string(run.order.number) +
+                   ", direction " + std::to_string(run.direction.number) + ", window " +
+                   std::to_string(run.windowSize) + ", threads " + std::to_string(run.threadCount) +
+                   (method == FirstLevelMethod::automatic ? "" : ", following the moving cases"));
+      ASSERT_EQ(actual.lastLevel, expected.lastLevel);
+      ASSERT_EQ(actual.cases.caseNo, expected.cases.caseNo);
+      ASSERT_EQ(actual.cases.caseRank, expected.cases.caseRank);
+      ASSERT_EQ(actual.cases.caseRank01, expected.cases.caseRank01);
+      ASSERT_EQ(actual.cases.caseFlag, expected.cases.caseFlag);
+      ASSERT_EQ(actual.console, expected.console);
+    }
+  }
+}
+
+// Cases nearly in a chain, a case or two to a level, with some repeated: the sweeps place few cases
+// for the window size, so the run turns to following the cases that move from window to window,
+// and near the end, as the window shrinks, back to filtering anew.
+TEST(FastRanking, MatchesTheReferenceWhileFollowingTheMovingCases) {
+  std::mt19937 random(17);
+  for (int index = 0; index < 6; ++index) {
+    const int32_t caseCount = std::uniform_int_distribution<int32_t>(1500, 2000)(random);
+    const size_t variableCount = std::uniform_int_distribution<size_t>(1, 6)(random);
+    RandomTable table{ValueMatrix(variableCount, std::vector<float>(static_cast<size_t>(caseCount))), caseCount};
+    std::vector<int32_t> height(static_cast<size_t>(caseCount));
+    for (size_t c = 0; c < height.size(); ++c) height[c] = static_cast<int32_t>(c);
+    std::shuffle(height.begin(), height.end(), random);
+    std::bernoulli_distribution repeat(0.05);
+    for (size_t c = 0; c < height.size(); ++c) {
+      const size_t source = c > 0 && repeat(random) ? random() % c : c;
+      for (std::vector<float>& variable : table.values) {
+        variable[c] = source == c ? static_cast<float>(height[c] + static_cast<int32_t>(random() % 2)) : variable[source];
+      }
+    }
+    RankingSettings run;
+    run.order.number = std::uniform_int_distribution<int32_t>(1, 4)(random);
+    const std::vector<int32_t> directions =
+        run.order.isWeighted() ? std::vector<int32_t>{0, 2} : std::vector<int32_t>{0, 1, 2, 3};
+    run.direction.number = directions[random() % directions.size()];
+    run.windowSize = 25;
+    run.threadCount = std::uniform_int_distribution<unsigned>(1, 3)(random);
+    const EngineResult expected = runReference(table, run);
     const EngineResult actual = runFast(table, run);
-    SCOPED_TRACE("table " + std::to_string(index) + ": " + std::to_string(table.caseCount) + " cases, " +
-                 std::to_string(table.values.size()) + " variables, order " + std::to_string(run.order.number) +
-                 ", direction " + std::to_string(run.direction.number) + ", window " + std::to_string(run.windowSize) +
-                 ", threads " + std::to_string(run.threadCount));
+    SCOPED_TRACE("table " + std::to_string(index) + ": " + std::to_string(caseCount) + " cases, " +
+                 std::to_string(variableCount) + " variables, order " + std::to_string(run.order.number) +
+                 ", direction " + std::to_string(run.direction.number) + ", window " + std::to_string(run.windowSize));
     ASSERT_EQ(actual.lastLevel, expected.lastLevel);
-    ASSERT_EQ(actual.cases.caseNo, expected.cases.caseNo);
     ASSERT_EQ(actual.cases.caseRank, expected.cases.caseRank);
     ASSERT_EQ(actual.cases.caseRank01, expected.cases.caseRank01);
-    ASSERT_EQ(actual.cases.caseFlag, expected.cases.caseFlag);
     ASSERT_EQ(actual.console, expected.console);
   }
 }
