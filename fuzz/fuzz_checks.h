@@ -400,6 +400,21 @@ inline std::string fuzzEngines(const uint8_t* data, size_t size) {
   if (fastLastLevel != referenceLastLevel) return run + "the fast engine ends on another level";
   if (std::string problem = compareCases(reference, fast, "fast engine"); !problem.empty()) return run + problem;
   if (fastConsole.str() != referenceConsole.str()) return run + "the fast engine's console output differs";
+  // The small tables here rarely make the run follow the moving cases of its first level by itself.
+  ranking.firstLevel = FirstLevelMethod::followMovingCases;
+  CaseVectors following = makeCaseVectors(count);
+  std::ostringstream followingConsole;
+  if (rankCases(following, rows, ranking, followingConsole) != referenceLastLevel) {
+    return run + "the fast engine following the moving cases ends on another level";
+  }
+  if (std::string problem = compareCases(reference, following, "fast engine following the moving cases");
+      !problem.empty()) {
+    return run + problem;
+  }
+  if (followingConsole.str() != referenceConsole.str()) {
+    return run + "the fast engine's console output differs when it follows the moving cases";
+  }
+  ranking.firstLevel = FirstLevelMethod::automatic;
   if (std::string problem = checkLevels(reference, referenceLastLevel, rows, ranking.noRescale, strict);
       !problem.empty()) {
     return run + problem;
