@@ -52,6 +52,23 @@ EngineResult runFast(const RandomTable& table, const RankingSettings& settings) 
   return result;
 }
 
+// The run's settings, for a failure's trace.
+std::string describe(const RandomTable& table, const RankingSettings& run) {
+  return std::to_string(table.caseCount) + " cases, " + std::to_string(table.values.size()) + " variables, order " +
+         std::to_string(run.order.number) + ", direction " + std::to_string(run.direction.number) + ", window " +
+         std::to_string(run.windowSize) + ", threads " + std::to_string(run.threadCount) +
+         (run.firstLevel == FirstLevelMethod::followMovingCases ? ", following the moving cases" : "");
+}
+
+void expectSameResults(const EngineResult& actual, const EngineResult& expected) {
+  ASSERT_EQ(actual.lastLevel, expected.lastLevel);
+  ASSERT_EQ(actual.cases.caseNo, expected.cases.caseNo);
+  ASSERT_EQ(actual.cases.caseRank, expected.cases.caseRank);
+  ASSERT_EQ(actual.cases.caseRank01, expected.cases.caseRank01);
+  ASSERT_EQ(actual.cases.caseFlag, expected.cases.caseFlag);
+  ASSERT_EQ(actual.console, expected.console);
+}
+
 TEST(FastRanking, MatchesTheReferenceOnRandomTables) {
   std::mt19937 random(20261215);
   constexpr int tableCount = 1500;
@@ -70,18 +87,8 @@ TEST(FastRanking, MatchesTheReferenceOnRandomTables) {
     const EngineResult expected = runReference(table, run);
     for (const FirstLevelMethod method : {FirstLevelMethod::automatic, FirstLevelMethod::followMovingCases}) {
       run.firstLevel = method;
-      const EngineResult actual = runFast(table, run);
-      SCOPED_TRACE("table " + std::to_string(index) + ": " + std::to_string(table.caseCount) + " cases, " +
-                   std::to_string(table.values.size()) + " variables, order " + std::to_string(run.order.number) +
-                   ", direction " + std::to_string(run.direction.number) + ", window " +
-                   std::to_string(run.windowSize) + ", threads " + std::to_string(run.threadCount) +
-                   (method == FirstLevelMethod::automatic ? "" : ", following the moving cases"));
-      ASSERT_EQ(actual.lastLevel, expected.lastLevel);
-      ASSERT_EQ(actual.cases.caseNo, expected.cases.caseNo);
-      ASSERT_EQ(actual.cases.caseRank, expected.cases.caseRank);
-      ASSERT_EQ(actual.cases.caseRank01, expected.cases.caseRank01);
-      ASSERT_EQ(actual.cases.caseFlag, expected.cases.caseFlag);
-      ASSERT_EQ(actual.console, expected.console);
+      SCOPED_TRACE("table " + std::to_string(index) + ": " + describe(table, run));
+      ASSERT_NO_FATAL_FAILURE(expectSameResults(runFast(table, run), expected));
     }
   }
 }
@@ -112,20 +119,13 @@ TEST(FastRanking, MatchesTheReferenceWhileFollowingTheMovingCases) {
     run.direction.number = directions[random() % directions.size()];
     run.windowSize = 25;
     run.threadCount = std::uniform_int_distribution<unsigned>(1, 3)(random);
-    const EngineResult expected = runReference(table, run);
-    const EngineResult actual = runFast(table, run);
-    SCOPED_TRACE("table " + std::to_string(index) + ": " + std::to_string(caseCount) + " cases, " +
-                 std::to_string(variableCount) + " variables, order " + std::to_string(run.order.number) +
-                 ", direction " + std::to_string(run.direction.number) + ", window " + std::to_string(run.windowSize));
-    ASSERT_EQ(actual.lastLevel, expected.lastLevel);
-    ASSERT_EQ(actual.cases.caseRank, expected.cases.caseRank);
-    ASSERT_EQ(actual.cases.caseRank01, expected.cases.caseRank01);
-    ASSERT_EQ(actual.console, expected.console);
+    SCOPED_TRACE("table " + std::to_string(index) + ": " + describe(table, run));
+    ASSERT_NO_FATAL_FAILURE(expectSameResults(runFast(table, run), runReference(table, run)));
   }
 }
 
 // A NaN passes every comparison, so dominance is not transitive there and the first window level
-// is filtered anew every sweep.
+// is filtered anew every sweep, whatever the settings ask.
 TEST(FastRanking, MatchesTheReferenceWhereAValueIsNaN) {
   std::mt19937 random(16);
   for (int index = 0; index < 200; ++index) {
@@ -138,11 +138,11 @@ TEST(FastRanking, MatchesTheReferenceWhereAValueIsNaN) {
     run.direction.number = std::uniform_int_distribution<int32_t>(0, 3)(random);
     run.windowSize = std::uniform_int_distribution<uint32_t>(1, 30)(random);
     const EngineResult expected = runReference(table, run);
-    const EngineResult actual = runFast(table, run);
-    SCOPED_TRACE("table " + std::to_string(index) + ", direction " + std::to_string(run.direction.number) +
-                 ", window " + std::to_string(run.windowSize));
-    ASSERT_EQ(actual.cases.caseRank, expected.cases.caseRank);
-    ASSERT_EQ(actual.console, expected.console);
+    for (const FirstLevelMethod method : {FirstLevelMethod::automatic, FirstLevelMethod::followMovingCases}) {
+      run.firstLevel = method;
+      SCOPED_TRACE("table " + std::to_string(index) + ": " + describe(table, run));
+      ASSERT_NO_FATAL_FAILURE(expectSameResults(runFast(table, run), expected));
+    }
   }
 }
 
