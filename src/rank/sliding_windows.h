@@ -36,19 +36,19 @@ struct alignas(64) PartScratch {
   std::vector<int32_t> members;
 };
 
-// The first window level of the windowed run, kept up to date from sweep to sweep instead of
-// filtered anew. A window is a run of consecutive pool cases; between two sweeps its ends move
+// The first window level of the windowed run, kept up to date from sweep to sweep by the cases
+// that move. A window is a run of consecutive pool cases; between two sweeps its ends move
 // forward by the number of cases placed before them, so cases leave it at the front and join it
-// at the back, and that is all that changes unless a case inside it was placed.
-// Each window keeps its maximal members: those that no other member dominates strictly. Every
-// other member has a witness, a member that dominates it strictly, and as strict dominance is
-// transitive (no value is NaN) a member is maximal exactly when no maximal member dominates it.
-// So a case that joins is tested against the maximal members only, unless a witness it had
-// before is in the window again: a case drifts from window to window behind the cases that
-// dominate it. A witness behind its member stays as long as the member; a witness ahead of it
-// lists it among its dependents, and when it leaves, its dependents are settled again. Under weak dominance a
-// maximal member survives unless a case with the same values is in its window; under strict
-// dominance it survives.
+// at the back, and that is all that changes unless a case inside it was placed (then the window
+// is settled anew). Each window keeps its maximal members: those that no other member dominates
+// strictly. Every other member has a witness, a member that dominates it strictly, and as strict
+// dominance is transitive (no value is NaN) a member is maximal exactly when no maximal member
+// dominates it. So a case that joins is tested against the maximal members only, unless a
+// witness it had before is in the window again: a case drifts from window to window behind the
+// cases that dominate it. A witness behind its member stays as long as the member; a witness
+// ahead of it lists it among its dependents, and when it leaves, its dependents are settled
+// again. Under weak dominance a maximal member survives unless a case with the same values is in
+// its window; under strict dominance it survives. Needs at least one variable.
 struct SlidingWindows {
   std::vector<uint64_t> inPool;  // bit c: case c has no level yet
   size_t poolSize = 0;
@@ -62,7 +62,7 @@ struct SlidingWindows {
   std::vector<int32_t> nextFirst;       // per window: its first case after this update
   std::vector<int32_t> oldEnds;         // per window brought up to date: its end before
   std::vector<uint8_t> anew;            // per window brought up to date: to be built anew
-  std::vector<PartScratch> parts;        // per part of a parallel update
+  std::vector<PartScratch> parts;       // per part of a parallel update
 };
 
 // Puts every case in the pool, with no window built and nothing remembered. Under weak dominance
