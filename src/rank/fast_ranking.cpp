@@ -175,6 +175,79 @@ void filterWindows(Engine& engine, const std::vector<int32_t>& set, size_t windo
   }
 }
 
+// The first window level, kept from sweep to sweep by either method.
+struct FirstLevel {
+  bool transitive;  // maximal members need it: no value is NaN
+  bool sliding;
+  PoolWindows poolWindows;
+  SlidingWindows slidingWindows;
+  std::vector<int32_t> leftPool;      // the cases placed since the sliding windows were last brought up to date
+  std::vector<size_t> recentPlaced;   // per sweep, in a ring of recentSweeps
+  size_t recentPlacedSum;
+  int32_t lastChange = 0;             // the sweep after which the method last changed
+};
+
+FirstLevel startFirstLevel(const ComparedRows& compared, const RankingSettings& settings) {
+  const size_t count = compared.rows.caseCount;
+  const bool transitive = compared.rows.variableCount > 0 &&
+                          std::none_of(compared.sums.begin(), compared.sums.end(), [](double sum) { return std::isnan(sum); });
+  const bool sliding = transitive && settings.firstLevel == FirstLevelMethod::followMovingCases;
+  FirstLevel firstLevel{.transitive = transitive,
+                        .sliding = sliding,
+                        .poolWindows = sliding ? PoolWindows{} : startPoolWindows(count),
+                        .slidingWindows = {},
+                        .leftPool = {},
+                        // As many placed as cases: no change of method in the first sweeps.
+                        .recentPlaced = std::vector<size_t>(recentSweeps, count),
+                        .recentPlacedSum = recentSweeps * count};
+  if (sliding) startSlidingWindows(firstLevel.slidingWindows, compared, !settings.direction.isStrict());
+  return firstLevel;
+}
+
+// survivors1: the pool cases that no other case of their window dominates, in order.
+void filterFirstLevel(FirstLevel& firstLevel, const ComparedRows& compared, const std::vector<int32_t>& caseFlag,
+                      size_t windowSize, ThreadPool& workers, std::vector<int32_t>& survivors1) {
+  if (firstLevel.sliding) {
+    filterSlidingWindows(firstLevel.slidingWindows, compared, firstLevel.leftPool, windowSize, workers, survivors1);
+  } else {
+    filterPoolWindows(firstLevel.poolWindows, compared, caseFlag, windowSize, workers, survivors1);
+  }
+}
+
+// Takes the cases the sweep placed (their caseFlag already 0) out of the pool, changing the
+// method when the recent sweeps call for the other.
+void afterSweep(FirstLevel& firstLevel, const ComparedRows& compared, const RankingSettings& settings,
+                const std::vector<int32_t>& caseFlag, const std::vector<int32_t>& placed, int32_t level,
+                uint32_t windowSize) {
+  size_t& oldestPlaced = firstLevel.recentPlaced[static_cast<size_t>(level) % recentSweeps];
+  firstLevel.recentPlacedSum = firstLevel.recentPlacedSum - oldestPlaced + placed.size();
+  oldestPlaced = placed.size();
+  const double placedShare =
+      static_cast<double>(firstLevel.recentPlacedSum) / (recentSweeps * static_cast<double>(windowSize));
+  const bool mayChange = firstLevel.transitive && settings.firstLevel == FirstLevelMethod::automatic &&
+                         level - firstLevel.lastChange >= static_cast<int32_t>(recentSweeps);
+  if (mayChange && (firstLevel.sliding ? placedShare > filterAboveShare : placedShare < slideBelowShare)) {
+    firstLevel.sliding = !firstLevel.sliding;
+    firstLevel.lastChange = level;
+    std::vector<int32_t>& placedSoFar = firstLevel.leftPool;
+    placedSoFar.clear();
+    for (size_t u = 0; u < caseFlag.size(); ++u) {
+      if (caseFlag[u] == 0) placedSoFar.push_back(static_cast<int32_t>(u));
+    }
+    if (firstLevel.sliding) {  // the sliding windows take the cases placed so far at their first update
+      firstLevel.poolWindows = PoolWindows{};
+      startSlidingWindows(firstLevel.slidingWindows, compared, !settings.direction.isStrict());
+    } else {  // the sliding windows keep their memory for a return
+      firstLevel.poolWindows = startPoolWindows(caseFlag.size());
+      removeFromPool(firstLevel.poolWindows, placedSoFar);
+    }
+  } else if (firstLevel.sliding) {
+    firstLevel.leftPool = placed;
+  } else {
+    removeFromPool(firstLevel.poolWindows, placed);
+  }
+}
+
 }  // namespace
 
 int32_t rankFast(CaseVectors& cases, const ComparedRows& compared, const RankingSettings& settings,
@@ -192,17 +265,7 @@ int32_t rankFast(CaseVectors& cases, const ComparedRows& compared, const Ranking
                 .memberStamp = std::vector<uint32_t>(count, 0)};
   const ProgressTexts& texts = progressTexts(settings.order);
 
-  // Maximal members need dominance to be transitive: no value may be NaN.
-  const bool transitive = compared.rows.variableCount > 0 &&
-                          std::none_of(compared.sums.begin(), compared.sums.end(), [](double sum) { return std::isnan(sum); });
-  bool sliding = transitive && settings.firstLevel == FirstLevelMethod::followMovingCases;
-  PoolWindows poolWindows = sliding ? PoolWindows{} : startPoolWindows(count);
-  SlidingWindows slidingWindows;
-  if (sliding) startSlidingWindows(slidingWindows, compared, !settings.direction.isStrict());
-  std::vector<int32_t> leftPool;  // the cases placed since the sliding windows were last brought up to date
-  std::vector<size_t> recentPlaced(recentSweeps, count);  // no change of method in the first sweeps
-  size_t recentPlacedSum = recentSweeps * count;
-  int32_t lastChange = 0;
+  FirstLevel firstLevel = startFirstLevel(compared, settings);
   for (size_t u = 0; u < count; ++u) {
     cases.caseNo[u] = static_cast<int32_t>(u);
     cases.caseRank[u] = 0;
@@ -218,11 +281,7 @@ int32_t rankFast(CaseVectors& cases, const ComparedRows& compared, const Ranking
 
   while (remaining != 0) {
     ++level;
-    if (sliding) {
-      filterSlidingWindows(slidingWindows, compared, leftPool, windowSize, workers, survivors1);
-    } else {
-      filterPoolWindows(poolWindows, compared, cases.caseFlag, windowSize, workers, survivors1);
-    }
+    filterFirstLevel(firstLevel, compared, cases.caseFlag, windowSize, workers, survivors1);
     counts.survived1 = static_cast<uint32_t>(survivors1.size());
     windowSize = std::min(windowSize, counts.survived1);
     filterWindows(engine, survivors1, windowSize, survivors2);
@@ -248,32 +307,7 @@ int32_t rankFast(CaseVectors& cases, const ComparedRows& compared, const Ranking
       pacer.pace(out);
     }
     assignedInSweep = 0;
-    size_t& oldestPlaced = recentPlaced[static_cast<size_t>(level) % recentSweeps];
-    recentPlacedSum = recentPlacedSum - oldestPlaced + placed.size();
-    oldestPlaced = placed.size();
-    const double placedShare = static_cast<double>(recentPlacedSum) / (recentSweeps * static_cast<double>(windowSize));
-    const bool mayChange = transitive && settings.firstLevel == FirstLevelMethod::automatic &&
-                           level - lastChange >= static_cast<int32_t>(recentSweeps);
-    if (mayChange && (sliding ? placedShare > filterAboveShare : placedShare < slideBelowShare)) {
-      sliding = !sliding;
-      lastChange = level;
-      std::vector<int32_t>& placedSoFar = leftPool;
-      placedSoFar.clear();
-      for (size_t u = 0; u < count; ++u) {
-        if (cases.caseFlag[u] == 0) placedSoFar.push_back(static_cast<int32_t>(u));
-      }
-      if (sliding) {  // the sliding windows take the cases placed so far at their first update
-        poolWindows = PoolWindows{};
-        startSlidingWindows(slidingWindows, compared, !settings.direction.isStrict());
-      } else {  // the sliding windows keep their memory for a return
-        poolWindows = startPoolWindows(count);
-        removeFromPool(poolWindows, placedSoFar);
-      }
-    } else if (sliding) {
-      leftPool = placed;
-    } else {
-      removeFromPool(poolWindows, placed);
-    }
+    afterSweep(firstLevel, compared, settings, cases.caseFlag, placed, level, windowSize);
     if (settings.keepGoing && !settings.keepGoing()) break;
   }
 
