@@ -179,14 +179,12 @@ const StackFiles& stackFiles() {
 }
 
 // The input phase on the stack read as a raster (--raster) and as a text table: cases per second.
-void BM_ReadInputRasterStack(benchmark::State& state) {
-  const StackFiles& files = stackFiles();
-  RunSettings settings;
+// read(table) reads the stack's files into table.
+template <typename Read>
+void timeStackRead(benchmark::State& state, Read&& read) {
   for (auto _ : state) {
-    std::ostringstream summary;
     InputTable table;
-    RasterCases cases;
-    if (MaybeError error = readInputRaster(files.raster.string(), settings, summary, table, cases, 0)) {
+    if (MaybeError error = read(table)) {
       state.SkipWithError(error->message.c_str());
       break;
     }
@@ -194,22 +192,26 @@ void BM_ReadInputRasterStack(benchmark::State& state) {
   }
   state.counters["cases/s"] = benchmark::Counter(1e6 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
+
+void BM_ReadInputRasterStack(benchmark::State& state) {
+  const StackFiles& files = stackFiles();
+  const RunSettings settings;
+  timeStackRead(state, [&](InputTable& table) {
+    std::ostringstream summary;
+    RasterCases cases;
+    return readInputRaster(files.raster.string(), settings, summary, table, cases, 0);
+  });
+}
 BENCHMARK(BM_ReadInputRasterStack)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ReadInputTableOfTheStack(benchmark::State& state) {
   const StackFiles& files = stackFiles();
-  RunSettings settings;
-  for (auto _ : state) {
+  const RunSettings settings;
+  timeStackRead(state, [&](InputTable& table) {
     std::ostringstream summary;
-    InputTable table;
     std::vector<std::string> warnings;
-    if (MaybeError error = readInputTable(files.table.string(), settings, summary, table, warnings, 0)) {
-      state.SkipWithError(error->message.c_str());
-      break;
-    }
-    benchmark::DoNotOptimize(table.rows.data.data());
-  }
-  state.counters["cases/s"] = benchmark::Counter(1e6 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    return readInputTable(files.table.string(), settings, summary, table, warnings, 0);
+  });
 }
 BENCHMARK(BM_ReadInputTableOfTheStack)->Unit(benchmark::kMillisecond)->UseRealTime();
 
