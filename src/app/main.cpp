@@ -7,6 +7,7 @@
 
 #include "app/command_line.h"
 #include "app/console.h"
+#include "app/geo_functions.h"
 #include "app/run_paths.h"
 #include "app/run_report.h"
 #include "app/version.h"
@@ -118,6 +119,8 @@ int run(const std::string& program, const std::vector<std::string>& arguments) {
     if (MaybeError error = checkNoLinkFile(commandLine.paths)) return fail(*error);
   }
   if (MaybeError error = checkPathLengths(paths, settings.inputLayout)) return fail(*error);
+  // Told before the work rather than after the ranking.
+  if (raster || commandLine.rankMap.gridColumns > 0 || !commandLine.rankMap.likeRaster.empty()) loadGeoModule();
 
   out << std::endl << "Started on ";
   printTimestamp(out, "\t");
@@ -193,5 +196,7 @@ int main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     std::cerr << "Not enough memory to complete the run" << std::endl;
     return failureCode;
+  } catch (const GeoModuleUnavailable& unavailable) {
+    return fail(Error{unavailable.what()});
   }
 }

@@ -27,6 +27,9 @@ struct RasterDataset {
 // Opens a raster for reading; false when GDAL cannot open it as a raster.
 bool openRaster(const std::string& path, RasterDataset& dataset);
 
+// The shape, geotransform and coordinate system of an open dataset.
+TemplateRaster describeRaster(GDALDatasetH dataset);
+
 // One band of the input raster, as a variable.
 struct RasterBand {
   std::string name;             // its description, or "band" and its number from 1

@@ -1,6 +1,7 @@
 #include "input/template_raster.h"
 
 #include "input/gdal_start.h"
+#include "input/raster_stack.h"
 
 namespace velmor {
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <gdal.h>
-
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -22,9 +20,6 @@ struct TemplateRaster {
   std::optional<GeoTransform> transform;  // none when the raster has no georeference
   std::string coordinateSystem;           // WKT; empty when the raster has none
 };
-
-// The shape, geotransform and coordinate system of an open dataset.
-TemplateRaster describeRaster(GDALDatasetH dataset);
 
 // Reads the shape, geotransform and coordinate system of any raster GDAL opens; fails with
 // "Unable to open raster " and the path when GDAL cannot open it.

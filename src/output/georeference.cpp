@@ -3,6 +3,8 @@
 #include <cpl_conv.h>
 #include <ogr_spatialref.h>
 
+#include "input/gdal_start.h"
+
 namespace velmor {
 namespace {
 

@@ -4,7 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include "input/gdal_start.h"
 #include "input/template_raster.h"
 
 namespace velmor {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "input/gdal_start.h"
 #include "input/raster_stack.h"
 #include "output/output_file.h"
 #include "output/rank_files.h"

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "input/gdal_start.h"
 #include "output/georeference.h"
 #include "support/scratch_folder.h"
 #include "support/velmor_process.h"

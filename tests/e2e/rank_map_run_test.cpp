@@ -348,6 +348,37 @@ TEST_F(RankMapRun, GridThatDoesNotDivideIntoRowsStopsTheLinking) {
   }
 }
 
+// The program loads GDAL with its module only for a run that needs it: a copy without the module
+// still ranks tables, and stops a grid run before any work with the places it looked in.
+TEST_F(RankMapRun, ProgramWithoutItsModuleRanksButWritesNoGrid) {
+  const fs::path alone = folder / "alone";
+  fs::create_directories(alone);
+  fs::copy_file(VELMOR_BINARY, alone / "velmor");
+  const std::string program = shellQuote((alone / "velmor").string());
+  const std::string paths = " " + shellQuote(dataFolder + "table.txt") + " " + shellQuote(prefix) + " " +
+                            shellQuote(dataFolder + "links.txt");
+
+  const RunResult plain = runCommand(program + paths, folder);
+  EXPECT_EQ(plain.exitCode, 0) << plain.err;
+  EXPECT_TRUE(fs::exists(prefix + "rank.txt"));
+  fs::remove(prefix + "rank.txt");
+
+  const RunResult mapped = runCommand(program + " --grid-columns 3" + paths, folder);
+  EXPECT_EQ(mapped.exitCode, 8);
+  const std::string place = (alone / "libvelmor_geo.so").string();
+  const std::string installedPlace = (alone / ".." / "lib" / "velmor" / "libvelmor_geo.so").string();
+  EXPECT_EQ(mapped.err, "Unable to find libvelmor_geo.so, which reads and writes rasters, at " + place + " or " +
+                            installedPlace + "\n");
+  EXPECT_EQ(mapped.out.find("Started on"), std::string::npos);
+  EXPECT_FALSE(fs::exists(prefix + "rank.txt"));
+
+  // A file of that name that is no module of this build is not taken for one.
+  std::ofstream(alone / "libvelmor_geo.so") << "not a module";
+  const RunResult broken = runCommand(program + " --grid-columns 3" + paths, folder);
+  EXPECT_EQ(broken.exitCode, 8);
+  EXPECT_EQ(broken.err.rfind("Unable to load " + place + ": ", 0), 0u) << broken.err;
+}
+
 TEST_F(RankMapRun, BadGridOptionsAreRejected) {
   struct Case {
     std::vector<std::string> options;
