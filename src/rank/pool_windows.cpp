@@ -66,17 +66,39 @@ OutsideRangeScan outsideRangeScan() {
 #endif
 }
 
+bool dominatesRow(const ComparedRows& compared, int32_t dominator, int32_t dominated) {
+  return compared.dominates(compared.rows.row(static_cast<size_t>(dominator)),
+                            compared.rows.row(static_cast<size_t>(dominated)), compared.blockOrder.data(),
+                            compared.blockCount);
+}
+
 bool dominatesCase(const ComparedRows& compared, int32_t dominator, int32_t dominated) {
   const auto j = static_cast<size_t>(dominator);
   const auto i = static_cast<size_t>(dominated);
   if (compared.sumsUsable && compared.sums[j] < compared.sums[i]) return false;
-  return compared.dominates(compared.rows.row(j), compared.rows.row(i), compared.blockOrder.data(),
-                            compared.blockCount);
+  return dominatesRow(compared, dominator, dominated);
+}
+
+// Writes the pool positions in [begin, end) other than p whose case's sum is not below the case
+// at p's to positions, from the end, and returns how many there are: only they may dominate it.
+// Free of branches: about half of a window passes, in no predictable pattern.
+size_t possibleDominators(const ComparedRows& compared, const int32_t* cases, size_t begin, size_t end, size_t p,
+                          uint32_t* positions) {
+  const bool sumsUsable = compared.sumsUsable;
+  const double* sums = compared.sums.data();
+  const double sum = sums[static_cast<size_t>(cases[p])];
+  size_t count = 0;
+  for (size_t q = end; q-- > begin;) {
+    positions[count] = static_cast<uint32_t>(q);
+    count += (!sumsUsable || sums[static_cast<size_t>(cases[q])] >= sum) & (q != p) ? 1 : 0;
+  }
+  return count;
 }
 
 // Filters the window of pool positions [begin, end), appending its survivors in order.
 void filterWindow(PoolWindows& windows, const ComparedRows& compared, const std::vector<int32_t>& caseFlag,
-                  size_t begin, size_t end, std::vector<uint32_t>& toCheck, std::vector<int32_t>& survivors) {
+                  size_t begin, size_t end, std::vector<uint32_t>& toCheck, std::vector<uint32_t>& candidates,
+                  std::vector<int32_t>& survivors) {
   const int32_t* cases = windows.pool.data();
   const int32_t first = cases[begin];
   const int32_t last = cases[end - 1];
@@ -86,6 +108,7 @@ void filterWindow(PoolWindows& windows, const ComparedRows& compared, const std:
   const bool placedInside = placedAt != windows.placed.end() && *placedAt <= last;
   const size_t size = end - begin;
   toCheck.resize(std::max(toCheck.size(), size));
+  candidates.resize(std::max(candidates.size(), size));
   size_t checkCount = size;
   if (placedInside) {
     for (size_t k = 0; k < size; ++k) toCheck[k] = static_cast<uint32_t>(k);
@@ -123,11 +146,14 @@ void filterWindow(PoolWindows& windows, const ComparedRows& compared, const std:
       // the window shift it towards the next.
       // Entries dominated themselves first: the survivors of a window are the likeliest to be
       // placed soon.
-      for (size_t q = end; q-- > begin && found < 0;) {
-        if (q != p && windows.witness[q] != -1 && dominatesCase(compared, cases[q], c)) found = cases[q];
+      const size_t candidateCount = possibleDominators(compared, cases, begin, end, p, candidates.data());
+      for (size_t i = 0; i < candidateCount && found < 0; ++i) {
+        const uint32_t q = candidates[i];
+        if (windows.witness[q] != -1 && dominatesRow(compared, cases[q], c)) found = cases[q];
       }
-      for (size_t q = end; q-- > begin && found < 0;) {
-        if (q != p && windows.witness[q] == -1 && dominatesCase(compared, cases[q], c)) found = cases[q];
+      for (size_t i = 0; i < candidateCount && found < 0; ++i) {
+        const uint32_t q = candidates[i];
+        if (windows.witness[q] == -1 && dominatesRow(compared, cases[q], c)) found = cases[q];
       }
     }
     windows.witness[p] = found;
@@ -173,6 +199,7 @@ void filterPoolWindows(PoolWindows& windows, const ComparedRows& compared, const
   const size_t partCount = parallel ? std::clamp<size_t>(changed, 1, partsPerWorker * workers.workerCount()) : 1;
   windows.partSurvivors.resize(partCount);
   windows.partToCheck.resize(partCount);
+  windows.partCandidates.resize(partCount);
   // Each part is a contiguous run of windows; its survivor ends count from the part's start.
   auto filterPart = [&](size_t part) {
     std::vector<int32_t>& partSurvivors = windows.partSurvivors[part];
@@ -181,7 +208,7 @@ void filterPoolWindows(PoolWindows& windows, const ComparedRows& compared, const
          window < firstChanged + changed * (part + 1) / partCount; ++window) {
       const size_t begin = window * windowSize;
       filterWindow(windows, compared, caseFlag, begin, std::min(begin + windowSize, count), windows.partToCheck[part],
-                   partSurvivors);
+                   windows.partCandidates[part], partSurvivors);
       windows.survivorEnds[window] = partSurvivors.size();
     }
   };

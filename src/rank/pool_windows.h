@@ -26,8 +26,8 @@ struct PoolWindows {
   size_t windowSize = 0;               // of the windows last filtered; 0: none filtered yet
   size_t firstChangedWindow = 0;       // the first window whose members changed since
   std::vector<std::vector<int32_t>> partSurvivors;  // per part of a parallel filtering
-  std::vector<std::vector<uint32_t>> partToCheck;
-  std::vector<std::vector<int32_t>> partCandidates;
+  std::vector<std::vector<uint32_t>> partToCheck;     // its entries to check in a window
+  std::vector<std::vector<uint32_t>> partCandidates;  // the possible dominators of one entry
 };
 
 // A pool holding every one of caseCount cases, none with a witness.
