@@ -31,7 +31,11 @@ const GeoFunctions& loadModule() {
   for (const std::filesystem::path& place : places) {
     if (place.is_relative() || ::access(place.c_str(), F_OK) != 0) continue;
     void* module = ::dlopen(place.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr) throw GeoModuleUnavailable("Unable to load " + place.string() + ": " + ::dlerror());
+    if (module == nullptr) {
+      const char* reason = ::dlerror();
+      throw GeoModuleUnavailable("Unable to load " + place.string() + ": " +
+                                 (reason != nullptr ? reason : "unknown reason"));
+    }
     auto* entry = reinterpret_cast<GeoFunctionsEntry>(::dlsym(module, geoFunctionsSymbol));
     const GeoFunctions* functions = entry == nullptr ? nullptr : entry();
     if (functions == nullptr || functions->size != sizeof(GeoFunctions)) {

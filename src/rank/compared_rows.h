@@ -19,6 +19,11 @@ struct ComparedRows {
   DominanceKernel dominates;         // the strict or the weak test
 };
 
+// Can a case of this sum dominate one of that sum? A dominator's sum is never smaller.
+inline bool sumAllows(const ComparedRows& compared, double dominatorSum, double dominatedSum) {
+  return !compared.sumsUsable || dominatorSum >= dominatedSum;
+}
+
 // Computes the sums and the block order once and chooses the kernel. Keeps a reference to rows.
 ComparedRows compareRows(const CaseRows& rows, bool strict);
 

@@ -73,10 +73,9 @@ bool dominatesRow(const ComparedRows& compared, int32_t dominator, int32_t domin
 }
 
 bool dominatesCase(const ComparedRows& compared, int32_t dominator, int32_t dominated) {
-  const auto j = static_cast<size_t>(dominator);
-  const auto i = static_cast<size_t>(dominated);
-  if (compared.sumsUsable && compared.sums[j] < compared.sums[i]) return false;
-  return dominatesRow(compared, dominator, dominated);
+  const double* sums = compared.sums.data();
+  return sumAllows(compared, sums[static_cast<size_t>(dominator)], sums[static_cast<size_t>(dominated)]) &&
+         dominatesRow(compared, dominator, dominated);
 }
 
 // Writes the pool positions in [begin, end) other than p whose case's sum is not below the case
@@ -84,13 +83,12 @@ bool dominatesCase(const ComparedRows& compared, int32_t dominator, int32_t domi
 // Free of branches: about half of a window passes, in no predictable pattern.
 size_t possibleDominators(const ComparedRows& compared, const int32_t* cases, size_t begin, size_t end, size_t p,
                           uint32_t* positions) {
-  const bool sumsUsable = compared.sumsUsable;
   const double* sums = compared.sums.data();
   const double sum = sums[static_cast<size_t>(cases[p])];
   size_t count = 0;
   for (size_t q = end; q-- > begin;) {
     positions[count] = static_cast<uint32_t>(q);
-    count += (!sumsUsable || sums[static_cast<size_t>(cases[q])] >= sum) & (q != p) ? 1 : 0;
+    count += sumAllows(compared, sums[static_cast<size_t>(cases[q])], sum) & (q != p) ? 1 : 0;
   }
   return count;
 }

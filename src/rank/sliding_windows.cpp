@@ -64,10 +64,6 @@ bool dominatesStrictly(const SlidingWindows& windows, const ComparedRows& compar
                                    compared.blockOrder.data(), compared.blockCount);
 }
 
-// Can a case of this sum dominate one of that sum? A dominator's sum is never smaller.
-bool sumAllows(const ComparedRows& compared, double dominatorSum, double dominatedSum) {
-  return !compared.sumsUsable || dominatorSum >= dominatedSum;
-}
 
 void remember(SlidingWindows& windows, int32_t c, int32_t witness) {
   const auto u = static_cast<size_t>(c);
