@@ -19,11 +19,12 @@ constexpr const char* moduleName = "libvelmor_geo.so";
 
 // The module lies beside the program in a build folder, and in ../lib/velmor from it once
 // installed. Found from the program's own file, never from the environment or the working folder.
+// That file's path holds no symbolic link, so ".." can be taken off by the letter.
 std::array<std::filesystem::path, 2> modulePlaces() {
   std::error_code error;
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
   const std::filesystem::path folder = error ? std::filesystem::path{} : program.parent_path();
-  return {folder / moduleName, folder / ".." / "lib" / "velmor" / moduleName};
+  return {folder / moduleName, (folder / ".." / "lib" / "velmor" / moduleName).lexically_normal()};
 }
 
 const GeoFunctions& loadModule() {

@@ -365,14 +365,16 @@ TEST_F(RankMapRun, ProgramWithoutItsModuleRanksButWritesNoGrid) {
 
   const RunResult mapped = runCommand(program + " --grid-columns 3" + paths, folder);
   EXPECT_EQ(mapped.exitCode, 8);
-  const std::string place = (alone / "libvelmor_geo.so").string();
-  const std::string installedPlace = (alone / ".." / "lib" / "velmor" / "libvelmor_geo.so").string();
+  // The program names the places from its own file, whose path holds no symbolic link.
+  const fs::path realAlone = fs::canonical(alone);
+  const std::string place = (realAlone / "libvelmor_geo.so").string();
+  const std::string installedPlace = (realAlone.parent_path() / "lib" / "velmor" / "libvelmor_geo.so").string();
   EXPECT_EQ(mapped.err, "Unable to find libvelmor_geo.so, which reads and writes rasters, at " + place + " or " +
                             installedPlace + "\n");
   EXPECT_EQ(mapped.out.find("Started on"), std::string::npos);
   EXPECT_FALSE(fs::exists(prefix + "rank.txt"));
 
-  // A file of that name that is no module of this build is not taken for one.
+  // A file of that name that is no shared object stops the run with the loader's reason.
   std::ofstream(alone / "libvelmor_geo.so") << "not a module";
   const RunResult broken = runCommand(program + " --grid-columns 3" + paths, folder);
   EXPECT_EQ(broken.exitCode, 8);
