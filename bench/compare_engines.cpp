@@ -1,8 +1,11 @@
 // Ranks one table with the reference engine and with the fast engine, checks that both give the
 // same levels, rank values and console output, and prints their times and the ratio. With
 // --fast-only N it runs only the fast engine, N times, and prints the fastest and the median time.
+// --first-level 1 keeps the first window level by filtering the changed windows anew throughout,
+// 2 by following the moving cases throughout (0, the default: the engine chooses as it goes).
 //
 //   compare_engines TABLE [--order N] [--direction N] [--threads N] [--window N] [--fast-only N]
+//                   [--first-level N]
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -32,12 +35,13 @@ double secondsSince(Clock::time_point start) {
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::cerr << "usage: compare_engines TABLE [--order N] [--direction N] [--threads N] [--window N]"
-                 " [--fast-only N]\n";
+                 " [--fast-only N] [--first-level N]\n";
     return 2;
   }
   SettingNumbers numbers;
   unsigned threads = 0;
   int fastOnlyRuns = 0;
+  int firstLevel = 0;
   for (int index = 2; index + 1 < argc; index += 2) {
     const int value = std::atoi(argv[index + 1]);
     if (std::strcmp(argv[index], "--order") == 0) numbers.order = value;
@@ -45,6 +49,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[index], "--threads") == 0) threads = static_cast<unsigned>(value);
     if (std::strcmp(argv[index], "--window") == 0) numbers.windowSize = static_cast<uint32_t>(value);
     if (std::strcmp(argv[index], "--fast-only") == 0) fastOnlyRuns = value;
+    if (std::strcmp(argv[index], "--first-level") == 0) firstLevel = value;
   }
   const RunSettings settings = decodeSettings(numbers);
   std::ostringstream summary;
@@ -57,7 +62,9 @@ int main(int argc, char** argv) {
   }
   const double readSeconds = secondsSince(readStart);
   prepareRows(table.rows, settings.order, settings.transform, threads);
-  const RankingSettings ranking = rankingSettings(settings, table.caseCount, RankingEngine::windows, threads);
+  RankingSettings ranking = rankingSettings(settings, table.caseCount, RankingEngine::windows, threads);
+  if (firstLevel == 1) ranking.firstLevel = FirstLevelMethod::filterAnew;
+  if (firstLevel == 2) ranking.firstLevel = FirstLevelMethod::followMovingCases;
 
   if (fastOnlyRuns > 0) {
     orientRows(table.rows, settings.direction);

@@ -1,13 +1,18 @@
 #include "rank/fast_ranking.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/thread_pool.h"
 #include "rank/final_ranks.h"
 #include "rank/pool_windows.h"
 #include "rank/sliding_windows.h"
+#include "rank/sort_ranking.h"
+#include "rank/sweep_ranges.h"
 #include "rank/progress.h"
 
 namespace velmor {
@@ -187,10 +192,15 @@ struct FirstLevel {
   int32_t lastChange = 0;             // the sweep after which the method last changed
 };
 
+// Is strict dominance transitive on the rows? Not where a value is NaN, which passes every comparison.
+bool isTransitive(const ComparedRows& compared) {
+  return compared.rows.variableCount > 0 &&
+         std::none_of(compared.sums.begin(), compared.sums.end(), [](double sum) { return std::isnan(sum); });
+}
+
 FirstLevel startFirstLevel(const ComparedRows& compared, const RankingSettings& settings) {
   const size_t count = compared.rows.caseCount;
-  const bool transitive = compared.rows.variableCount > 0 &&
-                          std::none_of(compared.sums.begin(), compared.sums.end(), [](double sum) { return std::isnan(sum); });
+  const bool transitive = isTransitive(compared);
   const bool sliding = transitive && settings.firstLevel == FirstLevelMethod::followMovingCases;
   FirstLevel firstLevel{.transitive = transitive,
                         .sliding = sliding,
@@ -248,13 +258,19 @@ void afterSweep(FirstLevel& firstLevel, const ComparedRows& compared, const Rank
   }
 }
 
-}  // namespace
+// What a run of consecutive sweeps keeps from one sweep to the next.
+struct Sweeper {
+  Engine engine;
+  FirstLevel firstLevel;
+  std::vector<int32_t>& caseFlag;  // per case: 1 while it is in the pool
+  size_t poolSize;
+  uint32_t windowSize;
+  std::vector<int32_t> survivors1{}, survivors2{}, survivors3{}, placed{};
+};
 
-int32_t rankFast(CaseVectors& cases, const ComparedRows& compared, const RankingSettings& settings,
-                 std::ostream& out) {
+Engine startEngine(const ComparedRows& compared, ThreadPool& workers) {
   const size_t count = compared.rows.caseCount;
-  ThreadPool workers(settings.threadCount);
-  Engine engine{.rows = compared.rows,
+  return Engine{.rows = compared.rows,
                 .blockCount = compared.blockCount,
                 .dominatesRow = compared.dominates,
                 .blockOrder = compared.blockOrder,
@@ -263,58 +279,225 @@ int32_t rankFast(CaseVectors& cases, const ComparedRows& compared, const Ranking
                 .sumsUsable = compared.sumsUsable,
                 .known = std::vector<KnownDominators>(count),
                 .memberStamp = std::vector<uint32_t>(count, 0)};
-  const ProgressTexts& texts = progressTexts(settings.order);
+}
 
-  FirstLevel firstLevel = startFirstLevel(compared, settings);
+// Sweeps the pool once: the survivor counts of its window levels and the cases placed, which
+// leave the pool with the level.
+SweepCounts sweep(Sweeper& sweeper, const ComparedRows& compared, int32_t level, std::vector<int32_t>& caseRank) {
+  SweepCounts counts;
+  filterFirstLevel(sweeper.firstLevel, compared, sweeper.caseFlag, sweeper.windowSize, sweeper.engine.pool,
+                   sweeper.survivors1);
+  counts.survived1 = static_cast<uint32_t>(sweeper.survivors1.size());
+  sweeper.windowSize = std::min(sweeper.windowSize, counts.survived1);
+  filterWindows(sweeper.engine, sweeper.survivors1, sweeper.windowSize, sweeper.survivors2);
+  counts.survived2 = static_cast<uint32_t>(sweeper.survivors2.size());
+  filterWindows(sweeper.engine, sweeper.survivors2, sweeper.windowSize, sweeper.survivors3);
+  counts.survived3 = static_cast<uint32_t>(sweeper.survivors3.size());
+  filterWindows(sweeper.engine, sweeper.survivors3, 0, sweeper.placed);
+  for (const int32_t c : sweeper.placed) {
+    caseRank[static_cast<size_t>(c)] = level;
+    sweeper.caseFlag[static_cast<size_t>(c)] = 0;
+  }
+  counts.placed = static_cast<int32_t>(sweeper.placed.size());
+  sweeper.poolSize -= sweeper.placed.size();
+  return counts;
+}
+
+// Tells each sweep, in order, to settings.sweepDone and the progress line, as it ends.
+struct SweepReport {
+  const RankingSettings& settings;
+  std::ostream& out;
+  size_t caseCount;
+  size_t remaining = caseCount;
+  int32_t level = 0;  // the last sweep told
+  SweepCounts last{};
+  ProgressPacer pacer{};
+
+  // False when the sweeps end here: it placed no case, or settings.keepGoing says stop.
+  bool tell(int32_t sweepLevel, const SweepCounts& counts) {
+    level = sweepLevel;
+    last = counts;
+    if (settings.sweepDone) settings.sweepDone(level, counts);
+    if (remaining == caseCount) printProgressHeader(out);
+    remaining -= static_cast<size_t>(counts.placed);
+    if (counts.placed == 0) return false;
+    if (!settings.quiet) {
+      printProgressLine(out, progressTexts(settings.order), level,
+                        100.0 - static_cast<double>(remaining) * 100.0 / static_cast<double>(caseCount), counts);
+      pacer.pace(out);
+    }
+    return !settings.keepGoing || settings.keepGoing();
+  }
+
+  // The closing line: the last sweep's survivor counts, no case placed after it.
+  void close() {
+    last.placed = 0;
+    printFinalProgressLine(out, progressTexts(settings.order), level, last);
+  }
+};
+
+void rankInTurn(CaseVectors& cases, const ComparedRows& compared, const RankingSettings& settings,
+                ThreadPool& workers, SweepReport& report) {
+  const size_t count = compared.rows.caseCount;
+  Sweeper sweeper{.engine = startEngine(compared, workers),
+                  .firstLevel = startFirstLevel(compared, settings),
+                  .caseFlag = cases.caseFlag,
+                  .poolSize = count,
+                  .windowSize = std::min(settings.windowSize, static_cast<uint32_t>(count))};
+  for (int32_t level = 1; sweeper.poolSize != 0; ++level) {
+    const SweepCounts counts = sweep(sweeper, compared, level, cases.caseRank);
+    if (!report.tell(level, counts)) break;
+    afterSweep(sweeper.firstLevel, compared, settings, cases.caseFlag, sweeper.placed, level, sweeper.windowSize);
+  }
+}
+
+// Takes the cases with a level below `level` out of the pool of a new first window level.
+void startFirstLevelAt(Sweeper& sweeper, const ComparedRows& compared, const RankingSettings& settings,
+                       const std::vector<int32_t>& levelOf, int32_t level) {
+  std::vector<int32_t> placedBefore;
+  for (size_t c = 0; c < levelOf.size(); ++c) {
+    const bool inPool = levelOf[c] >= level;
+    sweeper.caseFlag[c] = inPool ? 1 : 0;
+    if (!inPool) placedBefore.push_back(static_cast<int32_t>(c));
+  }
+  sweeper.firstLevel = startFirstLevel(compared, settings);
+  if (sweeper.firstLevel.sliding) {
+    sweeper.firstLevel.leftPool = std::move(placedBefore);
+  } else {
+    removeFromPool(sweeper.firstLevel.poolWindows, placedBefore);
+  }
+  sweeper.poolSize = levelOf.size() - placedBefore.size();
+  sweeper.windowSize = std::min(settings.windowSize, static_cast<uint32_t>(levelOf.size()));
+}
+
+// The sweeps shared among the workers. In a strict direction without NaN the cases each sweep
+// places are exactly those no case of the pool dominates, so a case's level is its level in the
+// non-dominated sort, which one worker finds while the calling thread sweeps from the first
+// level on. Then any sweep can start on its own pool: the workers take over the later halves of
+// each other's ranges of sweeps (sweep_ranges.h), and the calling thread tells the sweeps in
+// order as their counts come in. A range may start only where the window size cannot have
+// shrunk before it: while the pool holds more than windowSize * (windowSize - 1) cases, every one
+// of its windows keeps a survivor, so the first level keeps at least windowSize.
+void rankSharingSweeps(CaseVectors& cases, const ComparedRows& compared, const RankingSettings& settings,
+                       ThreadPool& workers, SweepReport& report) {
+  const size_t count = compared.rows.caseCount;
+  SweepRanges ranges;
+  SweepRange& firstRange = ranges.first();
+  std::vector<int32_t> levelOf;
+  enum LevelState : int { finding, known, unknown };
+  std::atomic<int> levels{finding};
+  std::atomic<bool> sortTaken{false};
+  std::atomic<bool> firstTaken{false};
+  std::atomic<bool> allSwept{false};
+  const std::thread::id caller = std::this_thread::get_id();
+  bool going = true;  // on the calling thread: settings.keepGoing has not said stop
+
+  // On the calling thread: tells the sweeps whose counts are in; false when the run stops.
+  const auto tellFinished = [&] {
+    for (;;) {
+      SweepRange* range = ranges.holding(report.level + 1);
+      if (range == nullptr) return true;
+      const auto index = static_cast<size_t>(report.level + 1 - range->begin);
+      if (index >= static_cast<size_t>(range->finished.load(std::memory_order_acquire))) return true;
+      if (!report.tell(report.level + 1, range->counts[index])) return false;
+    }
+  };
+  const auto runRange = [&](SweepRange& range, Sweeper& sweeper, bool onCaller) {
+    for (int32_t level = 0; ranges.claim(range, level);) {
+      const SweepCounts counts = sweep(sweeper, compared, level, cases.caseRank);
+      const auto index = static_cast<size_t>(level - range.begin);
+      // Only the first range, on the calling thread, grows as it goes; the others come sized.
+      if (index == range.counts.size()) range.counts.push_back(counts);
+      else range.counts[index] = counts;
+      range.finished.store(static_cast<int32_t>(index) + 1, std::memory_order_release);
+      if (sweeper.poolSize == 0) {
+        ranges.endAt(range, level + 1);
+        allSwept.store(true, std::memory_order_relaxed);
+      }
+      if (onCaller && going && !tellFinished()) {
+        going = false;
+        ranges.stop();
+      }
+      afterSweep(sweeper.firstLevel, compared, settings, sweeper.caseFlag, sweeper.placed, level, sweeper.windowSize);
+    }
+  };
+  const auto findLevels = [&] {
+    bool found = false;
+    try {
+      found = sortLevels(compared, [&allSwept] { return !allSwept.load(std::memory_order_relaxed); }, levelOf);
+    } catch (...) {
+      levels.store(unknown);
+      levels.notify_all();
+      throw;
+    }
+    if (found) {
+      const auto lastLevel = static_cast<size_t>(*std::max_element(levelOf.begin(), levelOf.end()));
+      std::vector<uint64_t> poolBefore(lastLevel + 1, 0);
+      for (const int32_t level : levelOf) ++poolBefore[static_cast<size_t>(level)];
+      // From the cases placed at each level to the cases left before it.
+      uint64_t left = count;
+      for (size_t level = 1; level <= lastLevel; ++level) left -= std::exchange(poolBefore[level], left);
+      const uint64_t window = std::min<uint64_t>(settings.windowSize, count);
+      int32_t lastBegin = 1;
+      while (static_cast<size_t>(lastBegin) < lastLevel && poolBefore[static_cast<size_t>(lastBegin)] > window * (window - 1)) {
+        ++lastBegin;
+      }
+      ranges.allowTakeOver(poolBefore, lastBegin, settings.takeOverAbove);
+    }
+    levels.store(found ? known : unknown);
+    levels.notify_all();
+  };
+  const auto work = [&](bool onCaller) {
+    ThreadPool oneWorker(1);
+    std::vector<int32_t> caseFlag(count, 1);
+    Sweeper sweeper{.engine = startEngine(compared, oneWorker),
+                    .firstLevel = {},
+                    .caseFlag = caseFlag,
+                    .poolSize = count,
+                    .windowSize = std::min(settings.windowSize, static_cast<uint32_t>(count))};
+    if (onCaller && !firstTaken.exchange(true)) {
+      sweeper.firstLevel = startFirstLevel(compared, settings);
+      runRange(firstRange, sweeper, true);
+    }
+    if (!sortTaken.exchange(true)) findLevels();
+    levels.wait(finding);
+    if (levels.load() == unknown) return;
+    while (SweepRange* range = ranges.takeOver()) {
+      startFirstLevelAt(sweeper, compared, settings, levelOf, range->begin);
+      runRange(*range, sweeper, onCaller);
+    }
+  };
+  auto task = [&](size_t) { work(std::this_thread::get_id() == caller); };
+  workers.run(workers.workerCount(), task);
+  if (!firstTaken.load()) work(true);  // the other workers took every part
+  if (going) tellFinished();
+  for (size_t c = 0; c < count; ++c) {
+    // A stopped run leaves the sweeps it did not tell unfinished.
+    if (cases.caseRank[c] > report.level) cases.caseRank[c] = 0;
+    cases.caseFlag[c] = cases.caseRank[c] == 0 ? 1 : 0;
+  }
+}
+
+}  // namespace
+
+int32_t rankFast(CaseVectors& cases, const ComparedRows& compared, const RankingSettings& settings,
+                 std::ostream& out) {
+  const size_t count = compared.rows.caseCount;
+  ThreadPool workers(settings.threadCount);
   for (size_t u = 0; u < count; ++u) {
     cases.caseNo[u] = static_cast<int32_t>(u);
     cases.caseRank[u] = 0;
     cases.caseFlag[u] = 1;
   }
-  std::vector<int32_t> survivors1, survivors2, survivors3, placed;
-  int32_t level = 0;
-  int32_t assignedInSweep = 0;
-  auto remaining = static_cast<uint32_t>(count);
-  uint32_t windowSize = std::min(settings.windowSize, static_cast<uint32_t>(count));
-  SweepCounts counts;
-  ProgressPacer pacer;
-
-  while (remaining != 0) {
-    ++level;
-    filterFirstLevel(firstLevel, compared, cases.caseFlag, windowSize, workers, survivors1);
-    counts.survived1 = static_cast<uint32_t>(survivors1.size());
-    windowSize = std::min(windowSize, counts.survived1);
-    filterWindows(engine, survivors1, windowSize, survivors2);
-    counts.survived2 = static_cast<uint32_t>(survivors2.size());
-    filterWindows(engine, survivors2, windowSize, survivors3);
-    counts.survived3 = static_cast<uint32_t>(survivors3.size());
-
-    filterWindows(engine, survivors3, 0, placed);
-    for (const int32_t c : placed) {
-      cases.caseRank[static_cast<size_t>(c)] = level;
-      cases.caseFlag[static_cast<size_t>(c)] = 0;
-    }
-    assignedInSweep = static_cast<int32_t>(placed.size());
-    if (settings.sweepDone) settings.sweepDone(level, {counts.survived1, counts.survived2, counts.survived3, assignedInSweep});
-
-    if (count == remaining) printProgressHeader(out);
-    remaining -= static_cast<uint32_t>(assignedInSweep);
-    if (assignedInSweep == 0) break;
-    counts.placed = assignedInSweep;
-    if (!settings.quiet) {
-      printProgressLine(out, texts, level,
-                        100.0 - static_cast<double>(remaining) * 100.0 / static_cast<double>(count), counts);
-      pacer.pace(out);
-    }
-    assignedInSweep = 0;
-    afterSweep(firstLevel, compared, settings, cases.caseFlag, placed, level, windowSize);
-    if (settings.keepGoing && !settings.keepGoing()) break;
+  SweepReport report{.settings = settings, .out = out, .caseCount = count};
+  if (settings.direction.isStrict() && isTransitive(compared) && workers.workerCount() > 1) {
+    rankSharingSweeps(cases, compared, settings, workers, report);
+  } else {
+    rankInTurn(cases, compared, settings, workers, report);
   }
-
-  assignFinalRanks(cases, level, settings.noRescale);
-  counts.placed = assignedInSweep;
-  printFinalProgressLine(out, texts, level, counts);
-  return level;
+  assignFinalRanks(cases, report.level, settings.noRescale);
+  report.close();
+  return report.level;
 }
 
 }  // namespace velmor

@@ -19,10 +19,12 @@ namespace velmor {
 // survivor counts, which settings.sweepDone is told too. Returns the last level.
 // Computed on the compared rows by lists of case numbers: the first level's windows are kept up
 // to date from sweep to sweep (pool_windows.h or sliding_windows.h, whichever suits the recent
-// sweeps), each case remembers the last cases found to dominate it, sums rule out dominators
-// cheaply, and a level's windows are split over the worker threads in contiguous parts; none of
-// this changes a result, the progress line included. With settings.quiet the progress lines are left out, not the header or the closing
-// line.
+// sweeps), each case remembers the last cases found to dominate it, and sums rule out dominators
+// cheaply. In a strict direction without NaN the workers share the sweeps: one finds every case's
+// level by the non-dominated sort while the calling thread sweeps, then each runs ranges of
+// consecutive sweeps (sweep_ranges.h); otherwise a level's windows are split over the workers in
+// contiguous parts. None of this changes a result, the progress line included. With
+// settings.quiet the progress lines are left out, not the header or the closing line.
 int32_t rankFast(CaseVectors& cases, const ComparedRows& compared, const RankingSettings& settings,
                  std::ostream& out);
 

@@ -28,6 +28,10 @@ struct RankingSettings {
   unsigned threadCount = 0;    // 0: one per core
   bool quiet = false;          // no rewritten progress line; the header and the closing line stay
   FirstLevelMethod firstLevel = FirstLevelMethod::automatic;
+  // In a strict direction the windowed run shares its sweeps among the workers: one takes over
+  // the later half of another's when that half costs at least this many sweeps of the pool at its
+  // start (a new start costs about a dozen). Tests lower it to share small runs.
+  double takeOverAbove = 64.0;
   // Asked between sweeps (by the sorting engine after each batch that passed a hundredth of the
   // cases), on the calling thread: false stops the ranking there and leaves the case vectors
   // unfinished. Empty: never stops.

@@ -95,17 +95,15 @@ std::vector<size_t> sampledPositions(const CaseRows& rows) {
 // the batch, one after the other.
 size_t batchSize(const ThreadPool& workers) { return workers.workerCount() == 1 ? 1 : 128; }
 
-}  // namespace
-
-int32_t rankBySorting(CaseVectors& cases, const ComparedRows& compared, const RankingSettings& settings,
-                      std::ostream& out) {
+// Gives every case its level, from 1, into levelOf (sized to the case count), on the workers:
+// calls hundredthPlaced(cases placed, levels so far) on the calling thread each time a hundredth
+// of the cases is placed, and keepGoing() after each batch of cases that passed one; stops there
+// when it says false. Returns the number of levels found.
+template <typename HundredthPlaced, typename KeepGoing>
+int32_t findLevels(const ComparedRows& compared, ThreadPool& workers, HundredthPlaced&& hundredthPlaced,
+                   KeepGoing&& keepGoing, int32_t* levelOf) {
   const CaseRows& rows = compared.rows;
   const size_t count = rows.caseCount;
-  for (size_t u = 0; u < count; ++u) {
-    cases.caseNo[u] = static_cast<int32_t>(u);
-    cases.caseFlag[u] = 0;
-  }
-  ThreadPool workers(settings.threadCount);
   const DominanceKernel dominates = compared.dominates;
   const DominanceKernel atLeast = weakDominanceKernel();
   const size_t blockCount = compared.blockCount;
@@ -195,11 +193,7 @@ int32_t rankBySorting(CaseVectors& cases, const ComparedRows& compared, const Ra
       const size_t index = batchStart + i;
       if ((index + 1) % progressStep == 0 && index + 1 < count) {
         passedHundredth = true;
-        if (!settings.quiet) {
-          printSortProgressLine(out, static_cast<int32_t>(levels.size()),
-                                static_cast<double>(index + 1) * 100.0 / static_cast<double>(count));
-          out.flush();  // a hundred lines at most
-        }
+        hundredthPlaced(index + 1, levels.size());
       }
     }
 
@@ -211,17 +205,45 @@ int32_t rankBySorting(CaseVectors& cases, const ComparedRows& compared, const Ra
         levels[level].members.push_back(batchCases[i]);
         levels[level].samples.insert(levels[level].samples.end(), &batch.samples[i * sampleCount],
                                      &batch.samples[(i + 1) * sampleCount]);
-        cases.caseRank[static_cast<size_t>(batchCases[i])] = static_cast<int32_t>(level + 1);
+        levelOf[static_cast<size_t>(batchCases[i])] = static_cast<int32_t>(level + 1);
       }
     };
     workers.run(shareCount, join);
-    if (passedHundredth && settings.keepGoing && !settings.keepGoing()) break;
+    if (passedHundredth && !keepGoing()) break;
   }
 
-  const auto lastLevel = static_cast<int32_t>(levels.size());
+  return static_cast<int32_t>(levels.size());
+}
+
+}  // namespace
+
+int32_t rankBySorting(CaseVectors& cases, const ComparedRows& compared, const RankingSettings& settings,
+                      std::ostream& out) {
+  const size_t count = compared.rows.caseCount;
+  for (size_t u = 0; u < count; ++u) {
+    cases.caseNo[u] = static_cast<int32_t>(u);
+    cases.caseFlag[u] = 0;
+  }
+  ThreadPool workers(settings.threadCount);
+  const auto printProgress = [&](size_t placed, size_t levels) {
+    if (settings.quiet) return;
+    printSortProgressLine(out, static_cast<int32_t>(levels), static_cast<double>(placed) * 100.0 / static_cast<double>(count));
+    out.flush();  // a hundred lines at most
+  };
+  const auto keepGoing = [&settings] { return !settings.keepGoing || settings.keepGoing(); };
+  const int32_t lastLevel = findLevels(compared, workers, printProgress, keepGoing, cases.caseRank.data());
   assignFinalRanks(cases, lastLevel, settings.noRescale);
   printSortFinalLine(out, lastLevel);
   return lastLevel;
+}
+
+bool sortLevels(const ComparedRows& compared, const std::function<bool()>& keepGoing, std::vector<int32_t>& levelOf) {
+  ThreadPool oneWorker(1);
+  levelOf.assign(compared.rows.caseCount, 0);
+  bool stopped = false;
+  const auto askKeepGoing = [&] { return !(stopped = !keepGoing()); };
+  findLevels(compared, oneWorker, [](size_t, size_t) {}, askKeepGoing, levelOf.data());
+  return !stopped;
 }
 
 }  // namespace velmor

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 #include <ostream>
 
 #include "core/run_data.h"
@@ -20,5 +22,10 @@ namespace velmor {
 // Reads only noRescale, quiet, threadCount and keepGoing of the settings.
 int32_t rankBySorting(CaseVectors& cases, const ComparedRows& compared, const RankingSettings& settings,
                       std::ostream& out);
+
+// The same levels (from 1) into levelOf, on the calling thread alone and without a word: for the
+// windowed run, which shares its sweeps among its workers once it knows them. Asks keepGoing as
+// rankBySorting asks settings.keepGoing and returns false when it stopped there, levelOf unfinished.
+bool sortLevels(const ComparedRows& compared, const std::function<bool()>& keepGoing, std::vector<int32_t>& levelOf);
 
 }  // namespace velmor

@@ -83,6 +83,7 @@ TEST(FastRanking, MatchesTheReferenceOnRandomTables) {
     if (run.windowSize == 0) run.windowSize = deriveWindowSize(0, table.caseCount);
     run.noRescale = std::bernoulli_distribution(0.5)(random);
     run.threadCount = std::uniform_int_distribution<unsigned>(1, 4)(random);
+    run.takeOverAbove = 0;  // strict runs share their sweeps among the workers wherever they can
 
     const EngineResult expected = runReference(table, run);
     for (const FirstLevelMethod method : {FirstLevelMethod::automatic, FirstLevelMethod::followMovingCases}) {
@@ -119,6 +120,7 @@ TEST(FastRanking, MatchesTheReferenceWhileFollowingTheMovingCases) {
     run.direction.number = directions[random() % directions.size()];
     run.windowSize = 25;
     run.threadCount = std::uniform_int_distribution<unsigned>(1, 3)(random);
+    run.takeOverAbove = 0;
     SCOPED_TRACE("table " + std::to_string(index) + ": " + describe(table, run));
     ASSERT_NO_FATAL_FAILURE(expectSameResults(runFast(table, run), runReference(table, run)));
   }

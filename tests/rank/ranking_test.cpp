@@ -113,33 +113,50 @@ RandomTable chainTable(int32_t caseCount) {
 }
 
 // The windowed run tells every sweep's counts, the same as its progress lines show, and stops
-// when asked; what it placed until then keeps its levels.
+// when asked; what it placed until then keeps its levels. With several workers the sweeps are
+// shared among them and told in order all the same, and a stop leaves the later sweeps untold.
 TEST(Ranking, SweepDoneHearsEverySweepAndKeepGoingStopsBetweenThem) {
-  const RandomTable table = chainTable(500);
-  RankingSettings settings;
-  settings.direction.number = 2;
-  settings.windowSize = 40;
-  const CaseRows rows = preparedRows(table, settings.order, settings.direction);
-  std::vector<SweepCounts> sweeps;
-  settings.sweepDone = [&sweeps](int32_t level, const SweepCounts& counts) {
-    EXPECT_EQ(level, static_cast<int32_t>(sweeps.size()) + 1);
-    sweeps.push_back(counts);
-  };
-  CaseVectors whole = makeCaseVectors(500);
-  std::ostringstream console;
-  ASSERT_EQ(rankCases(whole, rows, settings, console), 500);
-  ASSERT_EQ(sweeps.size(), 500u);
-  EXPECT_EQ(sweeps[0].survived1, 13u);  // one survivor per window of 40
-  EXPECT_EQ(sweeps[0].placed, 1);
-  EXPECT_NE(console.str().find(" N(points):\t13\t1\t1\t1  "), std::string::npos);
+  const RandomTable table = chainTable(2000);
+  std::vector<SweepCounts> sweepsOfOne;
+  for (const unsigned threadCount : {1u, 2u, 4u}) {
+    SCOPED_TRACE(std::to_string(threadCount) + " workers");
+    RankingSettings settings;
+    settings.direction.number = 2;
+    settings.windowSize = 10;
+    settings.threadCount = threadCount;
+    settings.takeOverAbove = 0;
+    const CaseRows rows = preparedRows(table, settings.order, settings.direction);
+    std::vector<SweepCounts> sweeps;
+    settings.sweepDone = [&sweeps](int32_t level, const SweepCounts& counts) {
+      EXPECT_EQ(level, static_cast<int32_t>(sweeps.size()) + 1);
+      sweeps.push_back(counts);
+    };
+    CaseVectors whole = makeCaseVectors(2000);
+    std::ostringstream console;
+    ASSERT_EQ(rankCases(whole, rows, settings, console), 2000);
+    ASSERT_EQ(sweeps.size(), 2000u);
+    EXPECT_EQ(sweeps[0].survived1, 200u);  // one survivor per window of 10
+    EXPECT_EQ(sweeps[0].placed, 1);
+    EXPECT_EQ(sweeps[1999].survived1, 1u);
+    if (threadCount == 1) sweepsOfOne = sweeps;
+    for (size_t sweep = 0; sweep < 2000; ++sweep) {
+      ASSERT_EQ(sweeps[sweep].survived1, sweepsOfOne[sweep].survived1) << "sweep " << sweep + 1;
+      ASSERT_EQ(sweeps[sweep].survived2, sweepsOfOne[sweep].survived2) << "sweep " << sweep + 1;
+      ASSERT_EQ(sweeps[sweep].survived3, sweepsOfOne[sweep].survived3) << "sweep " << sweep + 1;
+    }
+    EXPECT_NE(console.str().find(" N(points):\t200\t20\t2\t1  "), std::string::npos);
 
-  int asked = 0;
-  settings.keepGoing = [&asked] { return ++asked < 3; };
-  settings.sweepDone = {};
-  CaseVectors stopped = makeCaseVectors(500);
-  EXPECT_EQ(rankCases(stopped, rows, settings, console), 3);
-  EXPECT_EQ(asked, 3);
-  for (size_t c = 0; c < 500; ++c) ASSERT_EQ(stopped.caseRank[c], std::min(whole.caseRank[c], 3)) << "case " << c;
+    int asked = 0;
+    settings.keepGoing = [&asked] { return ++asked < 1500; };
+    settings.sweepDone = {};
+    CaseVectors stopped = makeCaseVectors(2000);
+    EXPECT_EQ(rankCases(stopped, rows, settings, console), 1500);
+    EXPECT_EQ(asked, 1500);
+    for (size_t c = 0; c < 2000; ++c) {
+      ASSERT_EQ(stopped.caseRank[c], std::min(whole.caseRank[c], 1500)) << "case " << c;
+      ASSERT_EQ(stopped.caseFlag[c], c < 1500 ? 0 : 1) << "case " << c;
+    }
+  }
 }
 
 // The sorting engine is asked after each batch of cases that passed a hundredth of them: with one
