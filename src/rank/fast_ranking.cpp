@@ -354,6 +354,7 @@ void rankInTurn(CaseVectors& cases, const ComparedRows& compared, const RankingS
 // Takes the cases with a level below `level` out of the pool of a new first window level.
 void startFirstLevelAt(Sweeper& sweeper, const ComparedRows& compared, const RankingSettings& settings,
                        const std::vector<int32_t>& levelOf, int32_t level) {
+  sweeper.firstLevel = {};  // the last range's windows go before the new ones are built
   std::vector<int32_t> placedBefore;
   for (size_t c = 0; c < levelOf.size(); ++c) {
     const bool inPool = levelOf[c] >= level;
@@ -449,10 +450,12 @@ void rankSharingSweeps(CaseVectors& cases, const ComparedRows& compared, const R
   };
   const auto work = [&](bool onCaller) {
     ThreadPool oneWorker(1);
-    std::vector<int32_t> caseFlag(count, 1);
+    // The case vectors' flags are set from the levels at the end: until then the calling
+    // thread's sweeps may use them.
+    std::vector<int32_t> ownFlags(onCaller ? 0 : count, 1);
     Sweeper sweeper{.engine = startEngine(compared, oneWorker),
                     .firstLevel = {},
-                    .caseFlag = caseFlag,
+                    .caseFlag = onCaller ? cases.caseFlag : ownFlags,
                     .poolSize = count,
                     .windowSize = std::min(settings.windowSize, static_cast<uint32_t>(count))};
     if (onCaller && !firstTaken.exchange(true)) {

@@ -56,7 +56,9 @@ std::vector<int32_t> dominatorsFirstOrder(const CaseRows& rows, const std::vecto
 }
 
 // How many values of each row the levels keep side by side: whole blocks of the kernels' width.
-constexpr size_t sampleBlocks = 4;
+// One block rules out as many would-be dominators, in the measurements, as four did, and takes a
+// quarter of the memory (32 bytes a case).
+constexpr size_t sampleBlocks = 1;
 constexpr size_t sampleCount = sampleBlocks * rowAlignment;
 
 // One level of the sort: its members in the order they joined, and their sampled values.
