@@ -389,7 +389,7 @@ void rankSharingSweeps(CaseVectors& cases, const ComparedRows& compared, const R
   std::atomic<int> levels{finding};
   std::atomic<bool> sortTaken{false};
   std::atomic<bool> firstTaken{false};
-  std::atomic<bool> allSwept{false};
+  std::atomic<bool> sweepsOver{false};  // the last pool ran out, or the run stops
   const std::thread::id caller = std::this_thread::get_id();
   bool going = true;  // on the calling thread: settings.keepGoing has not said stop
 
@@ -413,11 +413,12 @@ void rankSharingSweeps(CaseVectors& cases, const ComparedRows& compared, const R
       range.finished.store(static_cast<int32_t>(index) + 1, std::memory_order_release);
       if (sweeper.poolSize == 0) {
         ranges.endAt(range, level + 1);
-        allSwept.store(true, std::memory_order_relaxed);
+        sweepsOver.store(true, std::memory_order_relaxed);
       }
       if (onCaller && going && !tellFinished()) {
         going = false;
         ranges.stop();
+        sweepsOver.store(true, std::memory_order_relaxed);
       }
       afterSweep(sweeper.firstLevel, compared, settings, sweeper.caseFlag, sweeper.placed, level, sweeper.windowSize);
     }
@@ -425,7 +426,7 @@ void rankSharingSweeps(CaseVectors& cases, const ComparedRows& compared, const R
   const auto findLevels = [&] {
     bool found = false;
     try {
-      found = sortLevels(compared, [&allSwept] { return !allSwept.load(std::memory_order_relaxed); }, levelOf);
+      found = sortLevels(compared, [&sweepsOver] { return !sweepsOver.load(std::memory_order_relaxed); }, levelOf);
     } catch (...) {
       levels.store(unknown);
       levels.notify_all();
@@ -493,7 +494,7 @@ int32_t rankFast(CaseVectors& cases, const ComparedRows& compared, const Ranking
     cases.caseFlag[u] = 1;
   }
   SweepReport report{.settings = settings, .out = out, .caseCount = count};
-  if (settings.direction.isStrict() && isTransitive(compared) && workers.workerCount() > 1) {
+  if (count > 1 && settings.direction.isStrict() && isTransitive(compared) && workers.workerCount() > 1) {
     rankSharingSweeps(cases, compared, settings, workers, report);
   } else {
     rankInTurn(cases, compared, settings, workers, report);
