@@ -386,7 +386,7 @@ void rankSharingSweeps(CaseVectors& cases, const ComparedRows& compared, const R
   SweepRange& firstRange = ranges.first();
   std::vector<int32_t> levelOf;
   enum LevelState : int { finding, known, unknown };
-  std::atomic<int> levels{finding};
+  std::atomic<int> levelState{finding};
   std::atomic<bool> sortTaken{false};
   std::atomic<bool> firstTaken{false};
   std::atomic<bool> sweepsOver{false};  // the last pool ran out, or the run stops
@@ -423,13 +423,13 @@ void rankSharingSweeps(CaseVectors& cases, const ComparedRows& compared, const R
       afterSweep(sweeper.firstLevel, compared, settings, sweeper.caseFlag, sweeper.placed, level, sweeper.windowSize);
     }
   };
-  const auto findLevels = [&] {
+  const auto learnLevels = [&] {
     bool found = false;
     try {
       found = sortLevels(compared, [&sweepsOver] { return !sweepsOver.load(std::memory_order_relaxed); }, levelOf);
     } catch (...) {
-      levels.store(unknown);
-      levels.notify_all();
+      levelState.store(unknown);
+      levelState.notify_all();
       throw;
     }
     if (found) {
@@ -446,8 +446,8 @@ void rankSharingSweeps(CaseVectors& cases, const ComparedRows& compared, const R
       }
       ranges.allowTakeOver(poolBefore, lastBegin, settings.takeOverAbove);
     }
-    levels.store(found ? known : unknown);
-    levels.notify_all();
+    levelState.store(found ? known : unknown);
+    levelState.notify_all();
   };
   const auto work = [&](bool onCaller) {
     ThreadPool oneWorker(1);
@@ -463,9 +463,9 @@ void rankSharingSweeps(CaseVectors& cases, const ComparedRows& compared, const R
       sweeper.firstLevel = startFirstLevel(compared, settings);
       runRange(firstRange, sweeper, true);
     }
-    if (!sortTaken.exchange(true)) findLevels();
-    levels.wait(finding);
-    if (levels.load() == unknown) return;
+    if (!sortTaken.exchange(true)) learnLevels();
+    levelState.wait(finding);
+    if (levelState.load() == unknown) return;
     while (SweepRange* range = ranges.takeOver()) {
       startFirstLevelAt(sweeper, compared, settings, levelOf, range->begin);
       runRange(*range, sweeper, onCaller);

@@ -243,7 +243,10 @@ bool sortLevels(const ComparedRows& compared, const std::function<bool()>& keepG
   ThreadPool oneWorker(1);
   levelOf.assign(compared.rows.caseCount, 0);
   bool stopped = false;
-  const auto askKeepGoing = [&] { return !(stopped = !keepGoing()); };
+  const auto askKeepGoing = [&] {
+    stopped = !keepGoing();
+    return !stopped;
+  };
   findLevels(compared, oneWorker, [](size_t, size_t) {}, askKeepGoing, levelOf.data());
   return !stopped;
 }

@@ -8,7 +8,6 @@ SweepRanges::SweepRanges() { ranges_.emplace_back(); }
 
 void SweepRanges::allowTakeOver(const std::vector<uint64_t>& poolBefore, int32_t lastBegin, double takeOverAbove) {
   const std::lock_guard<std::mutex> lock(mutex_);
-  poolBefore_ = poolBefore;
   workBefore_.assign(poolBefore.size() + 1, 0);
   for (size_t sweep = 1; sweep < poolBefore.size(); ++sweep) workBefore_[sweep + 1] = workBefore_[sweep] + poolBefore[sweep];
   lastSweep_ = static_cast<int32_t>(poolBefore.size()) - 1;
@@ -47,7 +46,7 @@ SweepRange* SweepRanges::takeOver() {
                                      workBefore_[static_cast<size_t>(busiest->next)] + (mostWork + 1) / 2);
   const int32_t begin = std::min(static_cast<int32_t>(half - workBefore_.begin()), lastBegin_);
   if (begin <= busiest->next || begin >= end ||
-      static_cast<double>(work(begin, end)) < takeOverAbove_ * static_cast<double>(poolBefore_[static_cast<size_t>(begin)])) {
+      static_cast<double>(work(begin, end)) < takeOverAbove_ * static_cast<double>(work(begin, begin + 1))) {
     return nullptr;
   }
   busiest->end = begin;

@@ -60,7 +60,6 @@ class SweepRanges {
   std::deque<SweepRange> ranges_;  // a deque: a range stays where it is while others are added
   bool stopped_ = false;
   std::vector<uint64_t> workBefore_;  // per sweep: the pool sizes of the sweeps before it summed
-  std::vector<uint64_t> poolBefore_;
   int32_t lastSweep_ = 0;             // 0: no range may be taken over
   int32_t lastBegin_ = 0;
   double takeOverAbove_ = 0;
