@@ -198,9 +198,9 @@ bool isTransitive(const ComparedRows& compared) {
          std::none_of(compared.sums.begin(), compared.sums.end(), [](double sum) { return std::isnan(sum); });
 }
 
-FirstLevel startFirstLevel(const ComparedRows& compared, const RankingSettings& settings) {
+// transitive: isTransitive(compared), which the caller knows already.
+FirstLevel startFirstLevel(const ComparedRows& compared, const RankingSettings& settings, bool transitive) {
   const size_t count = compared.rows.caseCount;
-  const bool transitive = isTransitive(compared);
   const bool sliding = transitive && settings.firstLevel == FirstLevelMethod::followMovingCases;
   FirstLevel firstLevel{.transitive = transitive,
                         .sliding = sliding,
@@ -336,11 +336,11 @@ struct SweepReport {
   }
 };
 
-void rankInTurn(CaseVectors& cases, const ComparedRows& compared, const RankingSettings& settings,
+void rankInTurn(CaseVectors& cases, const ComparedRows& compared, const RankingSettings& settings, bool transitive,
                 ThreadPool& workers, SweepReport& report) {
   const size_t count = compared.rows.caseCount;
   Sweeper sweeper{.engine = startEngine(compared, workers),
-                  .firstLevel = startFirstLevel(compared, settings),
+                  .firstLevel = startFirstLevel(compared, settings, transitive),
                   .caseFlag = cases.caseFlag,
                   .poolSize = count,
                   .windowSize = std::min(settings.windowSize, static_cast<uint32_t>(count))};
@@ -351,7 +351,8 @@ void rankInTurn(CaseVectors& cases, const ComparedRows& compared, const RankingS
   }
 }
 
-// Takes the cases with a level below `level` out of the pool of a new first window level.
+// Takes the cases with a level below `level` out of the pool of a new first window level, on
+// rows where strict dominance is transitive.
 void startFirstLevelAt(Sweeper& sweeper, const ComparedRows& compared, const RankingSettings& settings,
                        const std::vector<int32_t>& levelOf, int32_t level) {
   sweeper.firstLevel = {};  // the last range's windows go before the new ones are built
@@ -361,7 +362,7 @@ void startFirstLevelAt(Sweeper& sweeper, const ComparedRows& compared, const Ran
     sweeper.caseFlag[c] = inPool ? 1 : 0;
     if (!inPool) placedBefore.push_back(static_cast<int32_t>(c));
   }
-  sweeper.firstLevel = startFirstLevel(compared, settings);
+  sweeper.firstLevel = startFirstLevel(compared, settings, true);
   if (sweeper.firstLevel.sliding) {
     sweeper.firstLevel.leftPool = std::move(placedBefore);
   } else {
@@ -379,6 +380,7 @@ void startFirstLevelAt(Sweeper& sweeper, const ComparedRows& compared, const Ran
 // order as their counts come in. A range may start only where the window size cannot have
 // shrunk before it: while the pool holds more than windowSize * (windowSize - 1) cases, every one
 // of its windows keeps a survivor, so the first level keeps at least windowSize.
+// Needs rows on which strict dominance is transitive.
 void rankSharingSweeps(CaseVectors& cases, const ComparedRows& compared, const RankingSettings& settings,
                        ThreadPool& workers, SweepReport& report) {
   const size_t count = compared.rows.caseCount;
@@ -460,7 +462,7 @@ void rankSharingSweeps(CaseVectors& cases, const ComparedRows& compared, const R
                     .poolSize = count,
                     .windowSize = std::min(settings.windowSize, static_cast<uint32_t>(count))};
     if (onCaller && !firstTaken.exchange(true)) {
-      sweeper.firstLevel = startFirstLevel(compared, settings);
+      sweeper.firstLevel = startFirstLevel(compared, settings, true);
       runRange(firstRange, sweeper, true);
     }
     if (!sortTaken.exchange(true)) learnLevels();
@@ -494,10 +496,11 @@ int32_t rankFast(CaseVectors& cases, const ComparedRows& compared, const Ranking
     cases.caseFlag[u] = 1;
   }
   SweepReport report{.settings = settings, .out = out, .caseCount = count};
-  if (count > 1 && settings.direction.isStrict() && isTransitive(compared) && workers.workerCount() > 1) {
+  const bool transitive = isTransitive(compared);
+  if (count > 1 && settings.direction.isStrict() && transitive && workers.workerCount() > 1) {
     rankSharingSweeps(cases, compared, settings, workers, report);
   } else {
-    rankInTurn(cases, compared, settings, workers, report);
+    rankInTurn(cases, compared, settings, transitive, workers, report);
   }
   assignFinalRanks(cases, report.level, settings.noRescale);
   report.close();
