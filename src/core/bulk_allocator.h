@@ -13,7 +13,9 @@ void adviseHugePages(void* block, size_t bytes);
 // Leaves new elements uninitialised, for buffers that are filled right after they are sized, and
 // asks for huge pages for large buffers: the prepared rows are read all over during the
 // ranking, and huge pages spare both the page faults of filling them and the address
-// translation misses.
+// translation misses. A large buffer takes whole huge pages, its end included: the part of a
+// last, partial one would otherwise fill by small pages, a page fault each (in a virtual
+// machine some microseconds apiece, as long as filling the rest of the buffer).
 template <typename T>
 struct BulkAllocator : std::allocator<T> {
   template <typename U>
@@ -27,8 +29,9 @@ struct BulkAllocator : std::allocator<T> {
   T* allocate(size_t count) {
     const size_t bytes = count * sizeof(T);
     if (bytes < hugePageBytes) return std::allocator<T>::allocate(count);
-    void* block = ::operator new(bytes, std::align_val_t{hugePageBytes});
-    adviseHugePages(block, bytes);
+    const size_t wholePages = (bytes - 1) / hugePageBytes * hugePageBytes + hugePageBytes;
+    void* block = ::operator new(wholePages, std::align_val_t{hugePageBytes});
+    adviseHugePages(block, wholePages);
     return static_cast<T*>(block);
   }
   void deallocate(T* block, size_t count) {

@@ -13,14 +13,11 @@
 namespace velmor {
 namespace {
 
-using detail::exactPowersOfTen;
-
 // The common plain decimal (digits, an optional point and digits, no exponent, at most 15
-// significant digits): its digits and its power of ten are exact doubles, so their quotient is
-// the correctly rounded value, the one a full parse gives. Empty for any other form; otherwise
-// also where the number ends.
+// significant digits), read exactly. Empty for any other form; otherwise also where the number
+// ends.
 struct PlainDecimal {
-  double value;
+  float value;
   size_t length;
 };
 
@@ -44,7 +41,7 @@ std::optional<PlainDecimal> parsePlainDecimal(std::string_view number) {
     }
   }
   if (position < number.size() && (number[position] == 'e' || number[position] == 'E')) return std::nullopt;
-  return PlainDecimal{static_cast<double>(digits) / exactPowersOfTen[fractionDigits], position};
+  return PlainDecimal{plainDecimalValue(digits, fractionDigits), position};
 }
 
 // True when nothing but white space follows the number's first length characters.
@@ -65,7 +62,7 @@ ParsedValue detail::parseTokenInFull(std::string_view token) {
   if (!startsNumber) return ParsedValue{0.0f, false};
 
   if (const std::optional<PlainDecimal> plain = parsePlainDecimal(number)) {
-    const auto value = static_cast<float>(plain->value);  // at most 1e15: always within the float range
+    const float value = plain->value;  // at most 1e15: always within the float range
     return ParsedValue{negative ? -value : value, endsWithNumber(number, plain->length)};
   }
   double magnitude = 0.0;

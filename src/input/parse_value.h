@@ -36,10 +36,16 @@ ParsedValue parseTokenInFull(std::string_view token);
 
 }  // namespace detail
 
+// The value of a plain decimal of at most 15 significant digits, given as its digits without the
+// point and the number of them after it: both are exact doubles, so their quotient is the
+// correctly rounded value, the one a full parse gives.
+inline float plainDecimalValue(uint64_t digits, int fractionDigits) {
+  return static_cast<float>(static_cast<double>(digits) / detail::exactPowersOfTen[fractionDigits]);
+}
+
 // Inline, as it runs once for every value of the table: the common token, a plain decimal that
 // is the whole token (digits, an optional point and digits, at most 15 significant digits), is
-// read here; its digits and its power of ten are exact doubles, so their quotient is the
-// correctly rounded value, the one a full parse gives. Any other token goes to the full reading.
+// read here. Any other token goes to the full reading.
 inline ParsedValue parseToken(std::string_view token) {
   uint64_t digits = 0;
   int digitCount = 0;
@@ -59,7 +65,7 @@ inline ParsedValue parseToken(std::string_view token) {
   }
   // At least one digit: "" and "." are no numbers.
   if (token.size() <= static_cast<size_t>(point)) return detail::parseTokenInFull(token);
-  return ParsedValue{static_cast<float>(static_cast<double>(digits) / detail::exactPowersOfTen[fractionDigits]), true};
+  return ParsedValue{plainDecimalValue(digits, fractionDigits), true};
 }
 
 }  // namespace velmor

@@ -9,6 +9,7 @@
 #include "core/memory.h"
 #include "core/thread_pool.h"
 #include "input/parse_value.h"
+#include "input/plain_row.h"
 #include "input/screening.h"
 #include "input/table_scanner.h"
 #include "input/text_lines.h"
@@ -85,12 +86,14 @@ void loadPart(BlockPart& part, char separator, const std::vector<int32_t>& matri
     if (part.outOfRange || isSkippedLine(line)) return;
     const int64_t thisCase = caseIndex++;
     if (thisCase < 0) return;
+    float* row = rows.row(static_cast<size_t>(thisCase));
+    std::fill(row, row + rows.stride, 0.0f);
+    // A row refused here may hold some of its values already: the ones read below write again.
+    if (readPlainRow(line, separator, matrixRow, row)) return;
     splitTokens(line, separator, tokens);
     if (tokens.size() != matrixRow.size()) {
       countFinding(part.rowLengths, lineNumber, 0, {}, static_cast<int64_t>(tokens.size()));
     }
-    float* row = rows.row(static_cast<size_t>(thisCase));
-    std::fill(row, row + rows.stride, 0.0f);
     const size_t usable = std::min(tokens.size(), matrixRow.size());
     for (size_t column = 0; column < usable; ++column) {
       const int32_t position = matrixRow[column];
