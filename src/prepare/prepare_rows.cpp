@@ -8,6 +8,26 @@
 #include "prepare/prepare_case.h"
 
 namespace velmor {
+namespace {
+
+// Rows whose running sums are taken side by side. The sums of one row are a chain of dependent
+// additions, each waiting for the last; the chains of several rows overlap.
+constexpr size_t rowsSideBySide = 8;
+
+// The running sum that second and third order take of each row, over a group of at most
+// rowsSideBySide rows: the same additions and roundings as one row after the other.
+void takeRunningSums(float* const* group, size_t rowCount, size_t variableCount) {
+  float sums[rowsSideBySide];
+  for (size_t r = 0; r < rowCount; ++r) sums[r] = group[r][0];
+  for (size_t m = 1; m < variableCount; ++m) {
+    for (size_t r = 0; r < rowCount; ++r) {
+      sums[r] = toSingle(static_cast<double>(group[r][m]) + sums[r]);
+      group[r][m] = sums[r];
+    }
+  }
+}
+
+}  // namespace
 
 void prepareRows(CaseRows& rows, Order order, Transform transform, unsigned threadCount) {
   const size_t variableCount = rows.variableCount;
@@ -28,13 +48,23 @@ void prepareRows(CaseRows& rows, Order order, Transform transform, unsigned thre
   float minimum = minimumStart;
   for (const float value : partMinimum) minimum = value < minimum ? value : minimum;
   const double weightStep = 1.0 / static_cast<double>((rows.weighted ? variableCount : 0) + 1);
-  const auto prepare = [&rows, minimum, variableCount, order, transform, weightStep](size_t, size_t begin, size_t end) {
-    for (size_t c = begin; c < end; ++c) {
-      float* row = rows.row(c);
-      if (minimum < 0.0f) {
-        for (size_t m = 0; m < variableCount; ++m) row[m] = shifted(row[m], minimum);
+  // Second and third order are the transform and then running sums, which are taken a group of
+  // rows at a time; the transforms stay in case order, as the noise is drawn in that order.
+  const bool sumsSideBySide = variableCount > 0 && (order.number == 2 || order.number == 3);
+  const Order caseOrder = sumsSideBySide ? Order{1} : order;
+  const auto prepare = [&](size_t, size_t begin, size_t end) {
+    float* group[rowsSideBySide];
+    for (size_t first = begin; first < end; first += rowsSideBySide) {
+      const size_t rowCount = std::min(rowsSideBySide, end - first);
+      for (size_t r = 0; r < rowCount; ++r) {
+        float* row = group[r] = rows.row(first + r);
+        if (minimum < 0.0f) {
+          for (size_t m = 0; m < variableCount; ++m) row[m] = shifted(row[m], minimum);
+        }
+        prepareCase(row, row + variableCount, variableCount, caseOrder, transform, weightStep);
       }
-      prepareCase(row, row + variableCount, variableCount, order, transform, weightStep);
+      if (!sumsSideBySide) continue;
+      for (int32_t sum = 1; sum < order.number; ++sum) takeRunningSums(group, rowCount, variableCount);
     }
   };
   if (transform.addsNoise()) {
