@@ -10,12 +10,12 @@ constexpr size_t maxPairCount = 4096;
 constexpr size_t maxPartnerDistance = 8;
 constexpr size_t maxSampleBytes = size_t{16} << 20;
 
-// Does some value of block `block` of row a fall below row b's?
+// Does some value of block `block` of row a fall below row b's? Without an early exit, so that
+// the block is compared at once.
 bool blockRejects(const float* a, const float* b, size_t block) {
-  for (size_t k = block * rowAlignment; k < (block + 1) * rowAlignment; ++k) {
-    if (a[k] < b[k]) return true;
-  }
-  return false;
+  bool below = false;
+  for (size_t k = block * rowAlignment; k < (block + 1) * rowAlignment; ++k) below |= a[k] < b[k];
+  return below;
 }
 
 }  // namespace
