@@ -1,9 +1,13 @@
 #include "input/file_digest.h"
 
+#include <dlfcn.h>
 #include <openssl/evp.h>
+#include <openssl/opensslv.h>
 
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <type_traits>
 #include <vector>
 
 namespace velmor {
@@ -11,12 +15,45 @@ namespace {
 
 constexpr size_t blockBytes = size_t{1} << 20;
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
+// The crypto library is opened on the first digest rather than linked: only runs that write a
+// report take digests, and loading the library at start costs every run some milliseconds.
+#define VELMOR_VERSION_TEXT(version) #version
+#define VELMOR_CRYPTO_LIBRARY(version) "libcrypto.so." VELMOR_VERSION_TEXT(version)
+constexpr const char* cryptoLibrary = VELMOR_CRYPTO_LIBRARY(OPENSSL_SHLIB_VERSION);
+
+struct DigestFunctions {
+  decltype(&EVP_MD_CTX_new) newContext = nullptr;
+  decltype(&EVP_MD_CTX_free) freeContext = nullptr;
+  decltype(&EVP_sha256) sha256 = nullptr;
+  decltype(&EVP_DigestInit_ex) start = nullptr;
+  decltype(&EVP_DigestUpdate) update = nullptr;
+  decltype(&EVP_DigestFinal_ex) finish = nullptr;
 };
 
-struct DigestContextFree {
-  void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+// Empty when the library or one of the functions is missing. The library stays open.
+std::optional<DigestFunctions> openDigestFunctions() {
+  void* library = ::dlopen(cryptoLibrary, RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) return std::nullopt;
+  DigestFunctions functions;
+  const auto find = [library](auto& function, const char* name) {
+    function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(library, name));
+    return function != nullptr;
+  };
+  if (!find(functions.newContext, "EVP_MD_CTX_new") || !find(functions.freeContext, "EVP_MD_CTX_free") ||
+      !find(functions.sha256, "EVP_sha256") || !find(functions.start, "EVP_DigestInit_ex") ||
+      !find(functions.update, "EVP_DigestUpdate") || !find(functions.finish, "EVP_DigestFinal_ex")) {
+    return std::nullopt;
+  }
+  return functions;
+}
+
+const DigestFunctions* digestFunctions() {
+  static const std::optional<DigestFunctions> functions = openDigestFunctions();
+  return functions ? &*functions : nullptr;
+}
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
 std::string toHex(const unsigned char* bytes, unsigned length) {
@@ -33,23 +70,26 @@ std::string toHex(const unsigned char* bytes, unsigned length) {
 }  // namespace
 
 MaybeError digestFile(const std::string& path, FileDigest& digest) {
+  const DigestFunctions* functions = digestFunctions();
+  if (functions == nullptr) return Error{std::string("Unable to load ") + cryptoLibrary + " to hash " + path};
   const Error cannotRead{"Unable to read " + path};
   const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-  const std::unique_ptr<EVP_MD_CTX, DigestContextFree> context(EVP_MD_CTX_new());
-  if (!file || !context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) return cannotRead;
+  const std::unique_ptr<EVP_MD_CTX, decltype(functions->freeContext)> context(functions->newContext(),
+                                                                               functions->freeContext);
+  if (!file || !context || functions->start(context.get(), functions->sha256(), nullptr) != 1) return cannotRead;
 
   std::vector<unsigned char> block(blockBytes);
   uint64_t bytes = 0;
   size_t count = 0;
   while ((count = std::fread(block.data(), 1, block.size(), file.get())) > 0) {
-    if (EVP_DigestUpdate(context.get(), block.data(), count) != 1) return cannotRead;
+    if (functions->update(context.get(), block.data(), count) != 1) return cannotRead;
     bytes += count;
   }
   if (std::ferror(file.get()) != 0) return cannotRead;
 
   unsigned char hash[EVP_MAX_MD_SIZE];
   unsigned length = 0;
-  if (EVP_DigestFinal_ex(context.get(), hash, &length) != 1) return cannotRead;
+  if (functions->finish(context.get(), hash, &length) != 1) return cannotRead;
   digest.bytes = bytes;
   digest.sha256 = toHex(hash, length);
   return std::nullopt;
