@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <malloc.h>
+
 #include "app/command_line.h"
 #include "app/console.h"
 #include "app/geo_functions.h"
@@ -191,6 +193,13 @@ int run(const std::string& program, const std::vector<std::string>& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Buffers of a megabyte or more (the per-case vectors of large tables) are mapped on their own
+  // and go back to the system when freed. By default the threshold rises to the largest buffer
+  // freed, and later ones come from the heaps: there the sweeps of a million-cell run, which make
+  // and free such buffers on several threads, leave gaps that later ones do not fit, and its
+  // peak memory grew by 30 MB over the last sweeps.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
+  mallopt(M_TRIM_THRESHOLD, 2 << 20);
   try {
     return run(argc > 0 ? argv[0] : "velmor", std::vector<std::string>(argv + 1, argv + argc));
   } catch (const std::bad_alloc&) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -455,22 +456,30 @@ void rankSharingSweeps(CaseVectors& cases, const ComparedRows& compared, const R
     ThreadPool oneWorker(1);
     // The case vectors' flags are set from the levels at the end: until then the calling
     // thread's sweeps may use them.
-    std::vector<int32_t> ownFlags(onCaller ? 0 : count, 1);
-    Sweeper sweeper{.engine = startEngine(compared, oneWorker),
-                    .firstLevel = {},
-                    .caseFlag = onCaller ? cases.caseFlag : ownFlags,
-                    .poolSize = count,
-                    .windowSize = std::min(settings.windowSize, static_cast<uint32_t>(count))};
+    std::vector<int32_t> ownFlags;
+    // Made when first needed: a worker that searches the levels first does not hold its
+    // sweeper's memory beside the search's.
+    std::optional<Sweeper> sweeper;
+    const auto startSweeper = [&] {
+      if (!onCaller) ownFlags.assign(count, 1);
+      sweeper.emplace(Sweeper{.engine = startEngine(compared, oneWorker),
+                              .firstLevel = {},
+                              .caseFlag = onCaller ? cases.caseFlag : ownFlags,
+                              .poolSize = count,
+                              .windowSize = std::min(settings.windowSize, static_cast<uint32_t>(count))});
+    };
     if (onCaller && !firstTaken.exchange(true)) {
-      sweeper.firstLevel = startFirstLevel(compared, settings, true);
-      runRange(firstRange, sweeper, true);
+      startSweeper();
+      sweeper->firstLevel = startFirstLevel(compared, settings, true);
+      runRange(firstRange, *sweeper, true);
     }
     if (!sortTaken.exchange(true)) learnLevels();
     levelState.wait(finding);
     if (levelState.load() == unknown) return;
     while (SweepRange* range = ranges.takeOver()) {
-      startFirstLevelAt(sweeper, compared, settings, levelOf, range->begin);
-      runRange(*range, sweeper, onCaller);
+      if (!sweeper) startSweeper();
+      startFirstLevelAt(*sweeper, compared, settings, levelOf, range->begin);
+      runRange(*range, *sweeper, onCaller);
     }
   };
   auto task = [&](size_t) { work(std::this_thread::get_id() == caller); };
