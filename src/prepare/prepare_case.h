@@ -14,6 +14,9 @@ inline constexpr float minimumStart = 9.99999998e18f;
 // Shifts a value by the (negative) minimum, rounding once.
 inline float shifted(float value, float minimum) { return toSingle(static_cast<double>(value) - minimum); }
 
+// One step of the running sums of second and higher order: the sum up to a value, rounding once.
+inline float addedToSum(float value, float sumBefore) { return toSingle(static_cast<double>(value) + sumBefore); }
+
 // The per-case steps of the preparation, after the shift, over any view of one case's values:
 // the transform, then the integration of the order. weighted is only written for order 4, with
 // weights growing by weightStep.
@@ -29,7 +32,7 @@ void prepareCase(const Column& values, const Column& weighted, size_t variableCo
     }
   }
   const auto runningSum = [&values, variableCount] {
-    for (size_t m = 1; m < variableCount; ++m) values[m] = toSingle(static_cast<double>(values[m]) + values[m - 1]);
+    for (size_t m = 1; m < variableCount; ++m) values[m] = addedToSum(values[m], values[m - 1]);
   };
   switch (order.number) {
     case 2:

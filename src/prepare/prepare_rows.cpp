@@ -21,7 +21,7 @@ void takeRunningSums(float* const* group, size_t rowCount, size_t variableCount)
   for (size_t r = 0; r < rowCount; ++r) sums[r] = group[r][0];
   for (size_t m = 1; m < variableCount; ++m) {
     for (size_t r = 0; r < rowCount; ++r) {
-      sums[r] = toSingle(static_cast<double>(group[r][m]) + sums[r]);
+      sums[r] = addedToSum(group[r][m], sums[r]);
       group[r][m] = sums[r];
     }
   }
