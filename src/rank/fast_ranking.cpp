@@ -358,6 +358,8 @@ void startFirstLevelAt(Sweeper& sweeper, const ComparedRows& compared, const Ran
                        const std::vector<int32_t>& levelOf, int32_t level) {
   sweeper.firstLevel = {};  // the last range's windows go before the new ones are built
   std::vector<int32_t> placedBefore;
+  placedBefore.reserve(static_cast<size_t>(
+      std::count_if(levelOf.begin(), levelOf.end(), [level](int32_t caseLevel) { return caseLevel < level; })));
   for (size_t c = 0; c < levelOf.size(); ++c) {
     const bool inPool = levelOf[c] >= level;
     sweeper.caseFlag[c] = inPool ? 1 : 0;
