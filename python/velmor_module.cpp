@@ -1,6 +1,7 @@
 // The Python module velmor: the program's ranking of a table, for a numpy array of cases x
 // percentiles. The options, the screening, the preparation and the engines are the program's own
-// (rankArray); this file only turns Python values into them and the results into numpy arrays.
+// (the option table, the pipeline); this file only turns Python values into them and the results
+// into numpy arrays.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -16,7 +17,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/rank_array.h"
+#include "geo/geo_functions.h"
+#include "pipeline/option_table.h"
+#include "pipeline/run_pipeline.h"
 
 namespace py = pybind11;
 
@@ -97,25 +100,32 @@ struct RasterResult {
   std::string crs;            // WKT; empty when the raster has none
 };
 
-// Runs a ranking, ranking(keepGoing, progress), with the GIL released, Ctrl-C seen between sweeps
-// and the progress display passed to sys.stdout when asked for; raises its error: OSError for an
-// input that cannot be opened or read, as Python's own file errors, ValueError for the rest.
+// Runs a ranking, ranking(hooks), with the GIL released, Ctrl-C seen between sweeps, the progress
+// display passed to sys.stdout when asked for and the sweeps and warnings gathered; raises its
+// error: OSError for an input that cannot be opened or read, as Python's own file errors,
+// ValueError for the rest.
 template <typename Ranking>
-void runRanking(bool progress, const Ranking& ranking) {
+void runRanking(bool progress, std::vector<SweepCounts>& sweeps, std::vector<std::string>& warnings,
+                const Ranking& ranking) {
   // Ctrl-C is seen between sweeps: Python runs its signal handlers only when asked.
   bool interrupted = false;
-  const std::function<bool()> keepGoing = [&interrupted] {
-    py::gil_scoped_acquire gil;
-    if (PyErr_CheckSignals() == 0) return true;
-    interrupted = true;  // the handler's exception stays set until the ranking has returned
-    return false;
-  };
   PythonStdout stdoutBuffer;
   std::ostream progressStream(&stdoutBuffer);
+  const RunHooks hooks{
+      .out = progress ? &progressStream : nullptr,
+      .warning = [&warnings](const std::string& warning) { warnings.push_back(warning); },
+      .keepGoing =
+          [&interrupted] {
+            py::gil_scoped_acquire gil;
+            if (PyErr_CheckSignals() == 0) return true;
+            interrupted = true;  // the handler's exception stays set until the ranking has returned
+            return false;
+          },
+      .sweepDone = [&sweeps](int32_t, const SweepCounts& counts) { sweeps.push_back(counts); }};
   MaybeError error;
   {
     py::gil_scoped_release released;
-    error = ranking(keepGoing, progress ? &progressStream : nullptr);
+    error = ranking(hooks);
   }
   if (interrupted) throw py::error_already_set();
   if (!error) return;
@@ -136,15 +146,25 @@ void giveWarnings(const std::vector<std::string>& warnings) {
 // float32 arrays in C order come in as they are; any other array is converted once.
 using ValuesArray = py::array_t<float, py::array::c_style | py::array::forcecast>;
 
-ArrayOptions arrayOptions(int64_t order, int64_t direction, int64_t window, const std::string& engine, int64_t threads,
-                          bool rescale, int64_t transform) {
-  return ArrayOptions{.order = order,
-                      .direction = direction,
-                      .window = window,
-                      .transform = transform,
-                      .engine = engine,
-                      .threads = threads,
-                      .rescale = rescale};
+// The options as the program's option table takes and checks them, with its messages, in the
+// order of the keywords; without progress the run is quiet.
+RunOptions rankingOptions(int64_t order, int64_t direction, int64_t window, const std::string& engine,
+                          int64_t threads, bool rescale, int64_t transform, bool progress) {
+  OptionDraft draft;
+  const auto check = [](MaybeError error) {
+    if (error) throw py::value_error(error->message);
+  };
+  check(applyOptionNumber(draft, "--order", order));
+  check(applyOptionNumber(draft, "--direction", direction));
+  check(applyOptionNumber(draft, "--window", window));
+  check(applyOptionNumber(draft, "--transform", transform));
+  check(applyOptionText(draft, *findOption("--engine"), engine, nullptr));
+  check(applyOptionNumber(draft, "--threads", threads));
+  if (!rescale) findOption("--no-rescale")->setSwitch(draft);
+  draft.options.quiet = !progress;
+  RunOptions options;
+  check(finishOptions(draft, options));
+  return options;
 }
 
 // A rows x columns float32 grid of NaN with each case's value on its pixel.
@@ -160,22 +180,29 @@ py::array_t<float> onGrid(const TemplateRaster& grid, const std::vector<int32_t>
 
 RasterResult rankRasterFile(const std::string& path, int64_t order, int64_t direction, int64_t window,
                             const std::string& engine, int64_t threads, bool rescale, int64_t transform, bool progress) {
-  const ArrayOptions options = arrayOptions(order, direction, window, engine, threads, rescale, transform);
-  RasterRanking result;
-  runRanking(progress, [&](const std::function<bool()>& keepGoing, std::ostream* out) {
-    return rankRaster(path, options, keepGoing, out, result);
-  });
-  const ArrayRanking& ranking = result.ranking;
-  giveWarnings(ranking.warnings);
+  RunOptions options = rankingOptions(order, direction, window, engine, threads, rescale, transform, progress);
+  options.rasterInput = true;
+  options.paths.inputFile = path;
+  const GeoFunctions* geo = nullptr;
+  linkedGeoFunctions(geo);
+  RankedCases ranked;
+  RasterCases raster;
+  std::vector<SweepCounts> sweeps;
+  std::vector<std::string> warnings;
+  runRanking(progress, sweeps, warnings,
+             [&](const RunHooks& hooks) { return rankRaster(options, *geo, hooks, ranked, raster); });
+  giveWarnings(warnings);
+  const TemplateRaster& grid = raster.grid;
+  const std::vector<int32_t>& cellIndex = raster.link.cellIndex;
   py::object transformNumbers = py::none();
-  if (result.grid.transform) transformNumbers = py::cast(*result.grid.transform);
-  return RasterResult{.levels = onGrid(result.grid, result.cellIndex, ranking.cases.caseRank),
-                      .rank01 = onGrid(result.grid, result.cellIndex, ranking.cases.caseRank01),
-                      .lastLevel = ranking.lastLevel,
-                      .unseparated = ranking.unseparated,
-                      .sweeps = sweepArray(ranking.sweeps),
+  if (grid.transform) transformNumbers = py::cast(*grid.transform);
+  return RasterResult{.levels = onGrid(grid, cellIndex, ranked.cases.caseRank),
+                      .rank01 = onGrid(grid, cellIndex, ranked.cases.caseRank01),
+                      .lastLevel = ranked.lastLevel,
+                      .unseparated = ranked.levels.casesUnseparated,
+                      .sweeps = sweepArray(sweeps),
                       .transform = transformNumbers,
-                      .crs = result.grid.coordinateSystem};
+                      .crs = grid.coordinateSystem};
 }
 
 Ranking rank(const ValuesArray& values, int64_t order, int64_t direction, int64_t window, const std::string& engine,
@@ -185,17 +212,18 @@ Ranking rank(const ValuesArray& values, int64_t order, int64_t direction, int64_
                           "-D");
   }
   const ArrayTable array{values.data(), static_cast<size_t>(values.shape(0)), static_cast<size_t>(values.shape(1))};
-  const ArrayOptions options = arrayOptions(order, direction, window, engine, threads, rescale, transform);
-  ArrayRanking result;
-  runRanking(progress, [&](const std::function<bool()>& keepGoing, std::ostream* out) {
-    return rankArray(array, options, keepGoing, out, result);
-  });
-  giveWarnings(result.warnings);
-  return Ranking{.levels = ownedArray(std::move(result.cases.caseRank)),
-                 .rank01 = ownedArray(std::move(result.cases.caseRank01)),
-                 .lastLevel = result.lastLevel,
-                 .unseparated = result.unseparated,
-                 .sweeps = sweepArray(result.sweeps)};
+  const RunOptions options = rankingOptions(order, direction, window, engine, threads, rescale, transform, progress);
+  RankedCases ranked;
+  std::vector<SweepCounts> sweeps;
+  std::vector<std::string> warnings;
+  runRanking(progress, sweeps, warnings,
+             [&](const RunHooks& hooks) { return rankArray(array, options, hooks, ranked); });
+  giveWarnings(warnings);
+  return Ranking{.levels = ownedArray(std::move(ranked.cases.caseRank)),
+                 .rank01 = ownedArray(std::move(ranked.cases.caseRank01)),
+                 .lastLevel = ranked.lastLevel,
+                 .unseparated = ranked.levels.casesUnseparated,
+                 .sweeps = sweepArray(sweeps)};
 }
 
 }  // namespace

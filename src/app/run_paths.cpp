@@ -1,17 +1,6 @@
 #include "app/run_paths.h"
 
 namespace velmor {
-namespace {
-
-constexpr size_t longestPath = 179;
-constexpr size_t longestLinkPath = 255;
-
-MaybeError checkLength(const std::string& path, size_t longest) {
-  if (path.size() <= longest) return std::nullopt;
-  return Error{"Path too long (at most " + std::to_string(longest) + " characters): " + path};
-}
-
-}  // namespace
 
 void printUsage(std::ostream& out) {
   out << "Usage:   velmor.exe InputFile OutputPrefix LinkFile" << std::endl;
@@ -39,23 +28,6 @@ RunPaths takePaths(const std::vector<std::string>& paths, InputLayout inputLayou
   if (paths.size() > 2) run.linkFile = paths[2];
   if (paths.size() > 3 && inputLayout.hasGroupFile()) run.groupFile = paths[3];
   return run;
-}
-
-MaybeError checkPathLengths(const RunPaths& paths, InputLayout inputLayout) {
-  if (MaybeError error = checkLength(paths.inputFile, longestPath)) return error;
-  if (MaybeError error = checkLength(paths.outputPrefix, longestPath)) return error;
-  if (MaybeError error = checkLength(paths.linkFile, longestLinkPath)) return error;
-  if (inputLayout.hasGroupFile()) return checkLength(paths.groupFile, longestPath);
-  return std::nullopt;
-}
-
-const char* orderLabel(Order order) {
-  switch (order.number) {
-    case 1: return "FSD ...";
-    case 3: return "SSD integrals ...";
-    case 4: return "TSD ...";
-    default: return "SSD ...";
-  }
 }
 
 }  // namespace velmor

@@ -6,16 +6,9 @@
 
 #include "core/error.h"
 #include "core/run_settings.h"
+#include "pipeline/run_options.h"
 
 namespace velmor {
-
-// The paths of a run, as given on the command line.
-struct RunPaths {
-  std::string inputFile;
-  std::string outputPrefix;
-  std::string linkFile;
-  std::string groupFile;  // only in input layout 1
-};
 
 void printUsage(std::ostream& out);
 
@@ -33,11 +26,5 @@ MaybeError checkNoLinkFile(const std::vector<std::string>& paths);
 
 // Takes the first paths (the fourth only with a group file); later ones are ignored.
 RunPaths takePaths(const std::vector<std::string>& paths, InputLayout inputLayout);
-
-// Rejects a path longer than its limit: 179 characters, 255 for the link file.
-MaybeError checkPathLengths(const RunPaths& paths, InputLayout inputLayout);
-
-// The name of the dominance order in the "Ranking data by" line.
-const char* orderLabel(Order order);
 
 }  // namespace velmor

@@ -1,6 +1,24 @@
 #include "core/run_settings.h"
 
 namespace velmor {
+namespace {
+
+// Each order's name on the console and in the legend, side by side; orders 1 to 4.
+struct OrderNames {
+  const char* console;
+  const char* legend;
+};
+constexpr OrderNames orderNames[] = {{"FSD", "FSD"}, {"SSD", "SSD"}, {"SSD integrals", "SSD on integrals"}, {"TSD", "TSD"}};
+
+const OrderNames& namesOf(Order order) {
+  return orderNames[order.number >= 1 && order.number <= 4 ? order.number - 1 : 1];
+}
+
+}  // namespace
+
+const char* Order::consoleName() const { return namesOf(*this).console; }
+
+const char* Order::legendName() const { return namesOf(*this).legend; }
 
 RunSettings decodeSettings(const SettingNumbers& numbers) {
   RunSettings settings;

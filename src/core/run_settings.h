@@ -9,6 +9,10 @@ struct Order {
   int32_t number = 2;
   // Order 4 compares a weighted copy of the values beside the values themselves.
   bool isWeighted() const { return number == 4; }
+  // Its name on the console ("Ranking data by SSD integrals ...") and in the run report.
+  const char* consoleName() const;
+  // Its name in the map's legend ("Ranked by SSD on integrals, ...").
+  const char* legendName() const;
 };
 
 // How two cases are compared: 0 larger values better, weak dominance; 1 smaller better, weak;
@@ -21,6 +25,9 @@ struct Direction {
   bool isStrict() const { return number >= 2; }
   // The strict direction that prefers the same values.
   Direction strictCounterpart() const { return Direction{number | 2}; }
+  // The map legend's words: "larger" or "smaller" values better, "strict" or "weak" dominance.
+  const char* betterValuesName() const { return largerIsBetter() ? "larger" : "smaller"; }
+  const char* dominanceName() const { return isStrict() ? "strict" : "weak"; }
 };
 
 // The input table's layout: 0 tab-separated with a header line; 1 comma-separated without one,

@@ -1,5 +1,6 @@
 #include "output/grid_header.h"
 
+#include "core/number_format.h"
 #include "output/output_file.h"
 #include "output/rank_files.h"
 
@@ -53,21 +54,19 @@ std::string gridHeaderText(int32_t rowCount, const RankMapSettings& settings) {
   return text;
 }
 
-MaybeError writeGridHeader(int32_t rowCount, const RankMapSettings& settings, const std::string& outputPrefix) {
+MaybeError writeGridHeader(int32_t rowCount, const RankMapSettings& settings,
+                           const std::optional<std::string>& esriCoordinateSystem, const std::string& outputPrefix) {
   OutputFile header;
   if (MaybeError error = createOutputFile(header, outputPrefix + "rank.hdr", "Unable to create output header ")) {
     return error;
   }
   writeText(header, gridHeaderText(rowCount, settings));
-  if (settings.coordinateSystem.empty()) return commitOutputFiles({&header});
-  // GDAL reads the coordinate system of a header's grid from the .prj file beside it.
-  const std::optional<std::string> esri = esriCoordinateSystem(settings.coordinateSystem);
-  if (!esri) return commitOutputFiles({&header});
+  if (!esriCoordinateSystem) return commitOutputFiles({&header});
   OutputFile projection;
   if (MaybeError error = createOutputFile(projection, outputPrefix + "rank.prj", "Unable to create output header ")) {
     return error;
   }
-  writeText(projection, *esri);
+  writeText(projection, *esriCoordinateSystem);
   return commitOutputFiles({&header, &projection});
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "core/error.h"
@@ -15,7 +16,8 @@ namespace velmor {
 std::string gridHeaderText(int32_t rowCount, const RankMapSettings& settings);
 
 // Writes gridHeaderText to prefix + "rank.hdr", next to the rank grid (prefix + "rank"), and with
-// a coordinate system also prefix + "rank.prj" in the WKT dialect of ESRI.
-MaybeError writeGridHeader(int32_t rowCount, const RankMapSettings& settings, const std::string& outputPrefix);
+// the grid's coordinate system in the WKT dialect of ESRI also that text to prefix + "rank.prj".
+MaybeError writeGridHeader(int32_t rowCount, const RankMapSettings& settings,
+                           const std::optional<std::string>& esriCoordinateSystem, const std::string& outputPrefix);
 
 }  // namespace velmor

@@ -2,28 +2,13 @@
 
 #include "output/grid_header.h"
 #include "output/rank_files.h"
-#include "output/rank_geotiff.h"
-#include "output/rank_map_png.h"
 #include "output/record_rank.h"
 
 namespace velmor {
 
-MaybeError readLinkInputs(InputLayout inputLayout, size_t caseCount, const std::string& linkFile,
-                          const std::string& groupFile, const RankMapSettings& rankMap, bool strictInput,
-                          LinkInputs& inputs, std::vector<std::string>& warnings) {
-  size_t recordCount = caseCount;
-  if (inputLayout.hasGroupFile()) {
-    if (MaybeError error = readGroupFile(groupFile, caseCount, strictInput, inputs.groups, warnings)) return error;
-    recordCount = inputs.groups.recordCount;
-  }
-  if (MaybeError error = readLinkFile(linkFile, recordCount, strictInput, inputs.link, warnings)) return error;
-  if (rankMap.gridColumns > 0) return checkGridShape(inputs.link.gridSize, rankMap, linkFile);
-  return std::nullopt;
-}
-
 MaybeError linkOutputs(InputLayout inputLayout, std::vector<float> caseRank01, const LinkInputs& inputs,
-                       const std::string& outputPrefix, const RankMapSettings& rankMap, std::ostream& out,
-                       GridCoverage& coverage) {
+                       const std::string& outputPrefix, const RankMapSettings& rankMap, const GeoFunctions* geo,
+                       std::ostream& out, GridCoverage& coverage) {
   out << std::endl << "Linking the outputs... " << std::endl;
   std::vector<float> recordRank;
   buildRecordRank(inputLayout, std::move(caseRank01), inputs.groups, out, recordRank);
@@ -38,11 +23,15 @@ MaybeError linkOutputs(InputLayout inputLayout, std::vector<float> caseRank01, c
   coverage.gridCells = link.gridSize;
   if (MaybeError error = writeRankFiles(rankGrid, outputPrefix)) return error;
   if (rankMap.gridColumns == 0) return std::nullopt;
-  if (MaybeError error = writeGridHeader(gridRowCount(link.gridSize, rankMap.gridColumns), rankMap, outputPrefix)) {
+  // GDAL reads the coordinate system of a header's grid from a .prj file beside it, in ESRI's WKT.
+  const std::optional<std::string> esriCoordinateSystem =
+      rankMap.coordinateSystem.empty() ? std::nullopt : geo->esriCoordinateSystem(rankMap.coordinateSystem);
+  if (MaybeError error = writeGridHeader(gridRowCount(link.gridSize, rankMap.gridColumns), rankMap,
+                                         esriCoordinateSystem, outputPrefix)) {
     return error;
   }
-  if (MaybeError error = writeRankMapPng(rankGrid, rankMap, outputPrefix)) return error;
-  return writeRankGeoTiff(rankGrid, rankMap, outputPrefix);
+  if (MaybeError error = geo->writeRankMapPng(rankGrid, rankMap, outputPrefix)) return error;
+  return geo->writeRankGeoTiff(rankGrid, rankMap, outputPrefix);
 }
 
 }  // namespace velmor

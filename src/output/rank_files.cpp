@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "core/number_format.h"
 #include "output/output_file.h"
 
 namespace velmor {

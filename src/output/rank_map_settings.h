@@ -6,7 +6,7 @@
 
 #include "core/error.h"
 #include "core/run_settings.h"
-#include "output/georeference.h"
+#include "input/raster_grid.h"
 
 namespace velmor {
 

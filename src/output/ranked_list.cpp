@@ -1,5 +1,7 @@
 #include "output/ranked_list.h"
 
+#include "core/number_format.h"
+
 namespace velmor {
 
 MaybeError createRankedList(OutputFile& file, const std::string& outputPrefix) {

@@ -8,6 +8,7 @@
 
 #include "app/command_line.h"
 #include "core/run_settings.h"
+#include "geo/geo_functions.h"
 
 namespace velmor {
 namespace {
@@ -23,11 +24,9 @@ struct Outcome {
 
 Outcome readOptions(const Arguments& arguments) {
   Outcome outcome;
-  if (MaybeError error = parseCommandLine(arguments, outcome.commandLine)) {
+  if (MaybeError error = parseCommandLine(arguments, linkedGeoFunctions, outcome.commandLine)) {
     outcome.error = error->message;
-    return outcome;
   }
-  if (MaybeError error = checkOptionCombinations(outcome.commandLine)) outcome.error = error->message;
   return outcome;
 }
 
@@ -64,9 +63,9 @@ std::string joined(const Arguments& arguments) {
 
 TEST(CommandLine, BuiltInSettingsAreTheDefaults) {
   const CommandLine commandLine;
-  EXPECT_EQ(describe(commandLine.settings), describe(builtIn));
+  EXPECT_EQ(describe(commandLine.options.settings), describe(builtIn));
   EXPECT_TRUE(commandLine.paths.empty());
-  EXPECT_EQ(commandLine.threadCount, 0u);
+  EXPECT_EQ(commandLine.options.threadCount, 0u);
   EXPECT_FALSE(commandLine.showHelp);
   EXPECT_FALSE(commandLine.showVersion);
 }
@@ -128,8 +127,8 @@ TEST(CommandLine, AcceptedArguments) {
     const Outcome outcome = readOptions(c.arguments);
     EXPECT_EQ(outcome.error, "");
     EXPECT_EQ(outcome.commandLine.paths, c.paths);
-    EXPECT_EQ(describe(outcome.commandLine.settings), describe(c.settings));
-    EXPECT_EQ(outcome.commandLine.threadCount, c.threadCount);
+    EXPECT_EQ(describe(outcome.commandLine.options.settings), describe(c.settings));
+    EXPECT_EQ(outcome.commandLine.options.threadCount, c.threadCount);
     EXPECT_EQ(outcome.commandLine.showHelp, c.showHelp);
     EXPECT_EQ(outcome.commandLine.showVersion, c.showVersion);
   }
@@ -224,10 +223,10 @@ TEST(CommandLine, QuietAndReport) {
     SCOPED_TRACE(std::string(c.name) + ": " + joined(c.arguments));
     const Outcome outcome = readOptions(c.arguments);
     EXPECT_EQ(outcome.error, "");
-    EXPECT_EQ(outcome.commandLine.quiet, c.quiet);
-    EXPECT_EQ(outcome.commandLine.reportFile, c.reportFile);
+    EXPECT_EQ(outcome.commandLine.options.quiet, c.quiet);
+    EXPECT_EQ(outcome.commandLine.options.reportFile, c.reportFile);
     EXPECT_EQ(outcome.commandLine.paths, c.paths);
-    EXPECT_EQ(describe(outcome.commandLine.settings), describe(builtIn));
+    EXPECT_EQ(describe(outcome.commandLine.options.settings), describe(builtIn));
   }
   const RejectedCase rejected[] = {
       {"missing report value", {"in.txt", "--report"}, "Missing value for option --report"},

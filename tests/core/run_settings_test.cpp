@@ -53,5 +53,24 @@ TEST(RunSettings, TransformsAndOrders) {
   for (const int32_t order : {1, 2, 3, 4}) EXPECT_EQ(Order{order}.isWeighted(), order == 4) << order;
 }
 
+// The console's and the legend's names of the orders, and the legend's words for the directions.
+TEST(RunSettings, Names) {
+  struct Case {
+    int32_t order;
+    const char* consoleName;
+    const char* legendName;
+  };
+  for (const Case& c : {Case{1, "FSD", "FSD"}, Case{2, "SSD", "SSD"}, Case{3, "SSD integrals", "SSD on integrals"},
+                        Case{4, "TSD", "TSD"}}) {
+    SCOPED_TRACE(c.order);
+    EXPECT_STREQ(Order{c.order}.consoleName(), c.consoleName);
+    EXPECT_STREQ(Order{c.order}.legendName(), c.legendName);
+  }
+  EXPECT_STREQ(Direction{0}.betterValuesName(), "larger");
+  EXPECT_STREQ(Direction{3}.betterValuesName(), "smaller");
+  EXPECT_STREQ(Direction{1}.dominanceName(), "weak");
+  EXPECT_STREQ(Direction{2}.dominanceName(), "strict");
+}
+
 }  // namespace
 }  // namespace velmor

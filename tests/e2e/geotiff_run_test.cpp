@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "input/gdal_start.h"
-#include "output/georeference.h"
+#include "geo/gdal_start.h"
+#include "geo/georeference.h"
 #include "support/scratch_folder.h"
 #include "support/velmor_process.h"
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "output/map_legend.h"
+#include "geo/map_legend.h"
 #include "support/scratch_folder.h"
 #include "support/velmor_process.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "output/georeference.h"
+#include "geo/georeference.h"
 #include "support/raster_files.h"
 #include "support/scratch_folder.h"
 #include "support/velmor_process.h"

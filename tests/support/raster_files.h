@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "input/gdal_start.h"
-#include "input/template_raster.h"
+#include "geo/gdal_start.h"
+#include "input/raster_grid.h"
 
 namespace velmor::testing {
 

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+#include "core/error.h"
+#include "geo/georeference.h"
+
+namespace velmor {
+
+// The world file of a picture whose pixels are cells of the grid transform divided scale times
+// in each direction: the six lines x size, row rotation, column rotation, y size, and the map
+// position of the centre of the upper-left pixel.
+std::string worldFileText(const GeoTransform& transform, int32_t scale);
+
+// GDAL's side file of the picture (.aux.xml): the same transform and the coordinate system, for
+// GIS tools that read no world file.
+std::string auxiliaryXmlText(const GeoTransform& transform, int32_t scale, const std::string& coordinateSystem);
+
+// Writes worldFileText to prefix + "rank.pgw" and auxiliaryXmlText to prefix + "rank.png.aux.xml".
+MaybeError writePictureGeoreference(const GeoTransform& transform, int32_t scale,
+                                    const std::string& coordinateSystem, const std::string& outputPrefix);
+
+}  // namespace velmor

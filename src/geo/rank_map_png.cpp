@@ -1,0 +1,113 @@
+#include "geo/rank_map_png.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "output/colour_map.h"
+#include "output/output_file.h"
+#include "geo/picture_georeference.h"
+#include "output/rank_files.h"
+
+namespace velmor {
+namespace {
+
+bool isNoData(float value) { return value == noDataValue || std::isnan(value); }
+
+// Where a value lies on the colour scale, 0 (worst) to 1 (best). Levels run from 1 (best) to the
+// largest level in the grid (worst).
+struct ColourScale {
+  bool levels = false;
+  double worstLevel = 1.0;
+
+  double position(float value) const {
+    if (!levels) return value;
+    return worstLevel > 1.0 ? (worstLevel - value) / (worstLevel - 1.0) : 1.0;
+  }
+};
+
+ColourScale colourScaleOf(const ValueRange& range, bool valuesAreLevels) {
+  ColourScale scale;
+  scale.levels = valuesAreLevels;
+  if (valuesAreLevels && !range.empty) scale.worstLevel = std::max(1.0, static_cast<double>(range.highest));
+  return scale;
+}
+
+}  // namespace
+
+int32_t mapScale(int32_t columnCount, int32_t rowCount) {
+  const int32_t longerSide = std::max({columnCount, rowCount, int32_t{1}});
+  return std::max(mapPictureSide / longerSide, int32_t{1});
+}
+
+RankMapPicture drawRankMap(const std::vector<float>& rankGrid, const RankMapSettings& settings, int32_t scale) {
+  const auto columns = static_cast<size_t>(settings.gridColumns);
+  const size_t rows = rankGrid.size() / columns;
+  const auto factor = static_cast<size_t>(scale);
+  const ValueRange range = valueRange(rankGrid);
+  const ColourScale colourScale = colourScaleOf(range, settings.valuesAreLevels);
+  const LegendText legend = legendText(range, settings);
+
+  RankMapPicture picture;
+  const auto mapWidth = static_cast<uint32_t>(columns * factor);
+  const auto mapHeight = static_cast<uint32_t>(rows * factor);
+  picture.width = std::max(mapWidth, legendWidth(legend));
+  picture.height = mapHeight + legendHeight();
+  const size_t rowBytes = size_t{picture.width} * 4;
+  const size_t mapRowBytes = size_t{mapWidth} * 4;
+  picture.pixels.assign(rowBytes * picture.height, 0);  // transparent black until drawn
+  for (size_t row = 0; row < rows; ++row) {
+    uint8_t* line = picture.pixels.data() + row * factor * rowBytes;
+    for (size_t column = 0; column < columns; ++column) {
+      const float value = rankGrid[row * columns + column];
+      if (isNoData(value)) continue;
+      const Rgb colour = viridisColour(colourScale.position(value));
+      for (size_t repeat = 0; repeat < factor; ++repeat) {
+        uint8_t* pixel = line + (column * factor + repeat) * 4;
+        pixel[0] = colour.red;
+        pixel[1] = colour.green;
+        pixel[2] = colour.blue;
+        pixel[3] = 255;
+      }
+    }
+    // The other pixel rows of the cell row are copies of the first.
+    for (size_t repeat = 1; repeat < factor; ++repeat) std::copy_n(line, mapRowBytes, line + repeat * rowBytes);
+  }
+  const double worst = settings.valuesAreLevels ? range.highest : range.lowest;
+  const double best = settings.valuesAreLevels ? range.lowest : range.highest;
+  drawLegend(picture, mapHeight, legend, colourScale.position(static_cast<float>(worst)),
+             colourScale.position(static_cast<float>(best)));
+  return picture;
+}
+
+MaybeError writeRankMapPng(const std::vector<float>& rankGrid, const RankMapSettings& settings,
+                           const std::string& outputPrefix) {
+  const int32_t rows = gridRowCount(static_cast<int32_t>(rankGrid.size()), settings.gridColumns);
+  const RankMapPicture picture = drawRankMap(rankGrid, settings, mapScale(settings.gridColumns, rows));
+
+  OutputFile file;
+  if (MaybeError error = createOutputFile(file, outputPrefix + "rank.png", "Unable to create output map ")) {
+    return error;
+  }
+  // libpng's simplified interface reports every failure through its return value and keeps its
+  // own error recovery inside the library.
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = picture.width;
+  image.height = picture.height;
+  image.format = PNG_FORMAT_RGBA;
+  const int written = png_image_write_to_stdio(&image, file.stream, 0, picture.pixels.data(), 0, nullptr);
+  png_image_free(&image);
+  if (written == 0) {
+    abandonOutputFile(file);
+    return Error{"Unable to write output file " + file.name};
+  }
+  if (MaybeError error = commitOutputFiles({&file})) return error;
+  const std::optional<GeoTransform> transform = gridTransform(settings);
+  if (!transform) return std::nullopt;
+  return writePictureGeoreference(*transform, mapScale(settings.gridColumns, rows), settings.coordinateSystem,
+                                  outputPrefix);
+}
+
+}  // namespace velmor

@@ -1,0 +1,321 @@
+#include "geo/read_input_raster.h"
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "core/memory.h"
+#include "core/thread_pool.h"
+#include "geo/raster_stack.h"
+#include "input/screening.h"
+
+namespace velmor {
+namespace {
+
+// Each read brings about this many bytes of the raster's values into the rows.
+constexpr size_t chunkBytes = size_t{4} << 20;
+
+// A value of a band at a pixel; bands counted from 0.
+struct PixelBand {
+  size_t pixel = 0;
+  size_t band = 0;
+};
+
+// Rows and columns counted from 1, as the table's lines and columns are.
+std::string pixelText(const RasterStack& stack, size_t pixel) {
+  const auto columns = static_cast<size_t>(stack.grid.columns);
+  return "row " + std::to_string(pixel / columns + 1) + ", column " + std::to_string(pixel % columns + 1);
+}
+
+// The value as the raster holds it, read once more in double precision, in the shortest text
+// that reads back as the same value.
+std::string heldValue(const std::string& path, const RasterStack& stack, PixelBand at) {
+  RasterDataset dataset;
+  double value = INFINITY;
+  const auto columns = static_cast<size_t>(stack.grid.columns);
+  if (openRaster(path, dataset)) {
+    GDALRasterBandH band = GDALGetRasterBand(dataset.handle, static_cast<int>(at.band) + 1);
+    if (GDALRasterIO(band, GF_Read, static_cast<int>(at.pixel % columns), static_cast<int>(at.pixel / columns), 1, 1,
+                     &value, 1, 1, GDT_Float64, 0, 0) != CE_None) {
+      value = INFINITY;
+    }
+  }
+  char text[32];
+  const std::to_chars_result written = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, written.ptr);
+}
+
+Error outOfRange(const std::string& path, const RasterStack& stack, PixelBand at) {
+  return Error{"Value out of range in " + path + ", band " + std::to_string(at.band + 1) + ", " +
+               pixelText(stack, at.pixel) + ": " + heldValue(path, stack, at)};
+}
+
+// Holds GDAL's block cache to a size while it lives. Each block is read once and copied into the
+// rows at once: a cache that keeps them all only takes fresh memory, page by page, for nothing
+// (reading a 400 MB stack took three times as long with GDAL's default cache as with a small one),
+// while a small one reuses the memory of the blocks it drops.
+struct BlockCacheLimit {
+  GIntBig before = GDALGetCacheMax64();
+  explicit BlockCacheLimit(GIntBig bytes) { GDALSetCacheMax64(std::min(before, bytes)); }
+  BlockCacheLimit(const BlockCacheLimit&) = delete;
+  BlockCacheLimit& operator=(const BlockCacheLimit&) = delete;
+  ~BlockCacheLimit() { GDALSetCacheMax64(before); }
+};
+
+// What tells a value from the lack of one, per band: NaN, or the band's NoData value.
+struct NoDataValues {
+  std::vector<float> values;
+  std::vector<uint8_t> given;
+};
+
+NoDataValues noDataValues(const RasterStack& stack) {
+  NoDataValues noData;
+  for (const RasterBand& band : stack.bands) {
+    noData.values.push_back(band.noData.value_or(0.0f));
+    noData.given.push_back(band.noData ? 1 : 0);
+  }
+  return noData;
+}
+
+// A window of whole blocks: the unit of reading that the workers share.
+struct Chunk {
+  int firstColumn = 0;
+  int firstRow = 0;
+  int columns = 0;
+  int rows = 0;
+};
+
+// The raster's windows, in row-major order: whole rows of blocks where one row of blocks is small
+// (a stripped raster), else runs of blocks within a row of blocks (a tiled one), each about
+// chunkBytes of values, and never less than one block.
+std::vector<Chunk> chunksOf(const RasterStack& stack) {
+  const size_t pixelBytes = stack.bands.size() * sizeof(float);
+  const size_t blockBytes = static_cast<size_t>(stack.blockColumns) * static_cast<size_t>(stack.blockRows) * pixelBytes;
+  const auto blocksAcross = static_cast<size_t>((stack.grid.columns + stack.blockColumns - 1) / stack.blockColumns);
+  const size_t blocksPerChunk = std::max<size_t>(1, chunkBytes / blockBytes);
+  int chunkColumns = stack.grid.columns;
+  int chunkRows = stack.blockRows;
+  if (blocksPerChunk >= blocksAcross) {
+    const size_t blockRowsPerChunk = blocksPerChunk / blocksAcross;
+    chunkRows = static_cast<int>(std::min<size_t>(blockRowsPerChunk * static_cast<size_t>(stack.blockRows),
+                                                  static_cast<size_t>(stack.grid.rows)));
+  } else {
+    chunkColumns = static_cast<int>(blocksPerChunk) * stack.blockColumns;
+  }
+  std::vector<Chunk> chunks;
+  for (int row = 0; row < stack.grid.rows; row += chunkRows) {
+    for (int column = 0; column < stack.grid.columns; column += chunkColumns) {
+      chunks.push_back(Chunk{column, row, std::min(chunkColumns, stack.grid.columns - column),
+                             std::min(chunkRows, stack.grid.rows - row)});
+    }
+  }
+  return chunks;
+}
+
+// What one chunk holds: its cases and the first value out of range.
+struct ChunkCases {
+  size_t cases = 0;
+  std::optional<PixelBand> outOfRange;  // the first in pixel and band order
+};
+
+// Marks the chunk's pixels where every band holds a value and counts them, finds the first value
+// out of range among all its values, and clears each row's padding.
+ChunkCases findCases(const NoDataValues& noData, const Chunk& chunk, size_t rasterColumns, CaseRows& rows,
+                     std::vector<uint8_t>& isCase) {
+  const size_t bandCount = noData.values.size();
+  ChunkCases found;
+  for (int line = chunk.firstRow; line < chunk.firstRow + chunk.rows; ++line) {
+    const size_t first = static_cast<size_t>(line) * rasterColumns + static_cast<size_t>(chunk.firstColumn);
+    for (size_t pixel = first; pixel < first + static_cast<size_t>(chunk.columns); ++pixel) {
+      float* row = rows.row(pixel);
+      bool holdsAll = true;
+      for (size_t band = 0; band < bandCount; ++band) {
+        const float value = row[band];
+        const bool holds = !std::isnan(value) && !(noData.given[band] != 0 && value == noData.values[band]);
+        holdsAll = holdsAll && holds;
+        if (holds && std::isinf(value) && !found.outOfRange) found.outOfRange = PixelBand{pixel, band};
+      }
+      std::fill(row + bandCount, row + rows.stride, 0.0f);
+      isCase[pixel] = holdsAll ? 1 : 0;
+      found.cases += holdsAll ? 1 : 0;
+    }
+  }
+  return found;
+}
+
+// Reads every band's value of pixel p into row p of rows, by chunks that the workers share, each
+// through a dataset of its own, and finds the cases of each chunk while its rows are still in the
+// processor's cache. Gives what each chunk holds.
+MaybeError readPixels(const std::string& path, const RasterStack& stack, ThreadPool& workers, CaseRows& rows,
+                      std::vector<uint8_t>& isCase, std::vector<ChunkCases>& found) {
+  const auto columns = static_cast<size_t>(stack.grid.columns);
+  const auto bandCount = static_cast<int>(stack.bands.size());
+  const auto pixelSpace = static_cast<GSpacing>(rows.stride * sizeof(float));
+  const NoDataValues noData = noDataValues(stack);
+  const std::vector<Chunk> chunks = chunksOf(stack);
+  found.assign(chunks.size(), ChunkCases{});
+  const size_t readers = std::min<size_t>(workers.workerCount(), chunks.size());
+  // Room for the blocks of two chunks per reader, as the raster holds them, so that no block
+  // leaves the cache before all its bands are copied.
+  const size_t chunkBlockBytes = static_cast<size_t>(chunks.front().rows) *
+                                 static_cast<size_t>(chunks.front().columns + stack.blockColumns) * stack.pixelBytes;
+  const BlockCacheLimit cacheLimit(
+      static_cast<GIntBig>(2 * readers * chunkBlockBytes + 4 * chunkBytes));
+  std::atomic<bool> failed{false};
+  std::atomic<size_t> nextChunk{0};
+  // One part per reader: it opens a dataset of its own (GDAL's datasets are not to be shared
+  // between threads) and takes chunk after chunk until none is left.
+  auto readChunks = [&](size_t /*part*/) {
+    RasterDataset dataset;
+    if (!openRaster(path, dataset)) {
+      failed = true;
+      return;
+    }
+    for (size_t index = nextChunk++; index < chunks.size() && !failed.load(std::memory_order_relaxed);
+         index = nextChunk++) {
+      const Chunk& chunk = chunks[index];
+      float* first = rows.row(static_cast<size_t>(chunk.firstRow) * columns + static_cast<size_t>(chunk.firstColumn));
+      if (GDALDatasetRasterIOEx(dataset.handle, GF_Read, chunk.firstColumn, chunk.firstRow, chunk.columns, chunk.rows,
+                                first, chunk.columns, chunk.rows, GDT_Float32, bandCount, nullptr, pixelSpace,
+                                pixelSpace * static_cast<GSpacing>(columns), static_cast<GSpacing>(sizeof(float)),
+                                nullptr) != CE_None) {
+        failed = true;
+        return;
+      }
+      found[index] = findCases(noData, chunk, columns, rows, isCase);
+    }
+  };
+  workers.run(readers, readChunks);
+  if (failed) return Error{"Unable to read the input raster " + path};
+  return std::nullopt;
+}
+
+// Which bands differ, somewhere among the cases, from the value of the first case: the keep
+// flags of the table's screening.
+std::vector<int32_t> findVaryingBands(const CaseRows& rows, size_t bandCount, const std::vector<uint8_t>& isCase,
+                                      ThreadPool& workers) {
+  const size_t firstCase = static_cast<size_t>(std::find(isCase.begin(), isCase.end(), 1) - isCase.begin());
+  const std::vector<float> reference(rows.row(firstCase), rows.row(firstCase) + bandCount);
+  // Per share of the pixels, the bands that differ there from the reference case.
+  const size_t shareCount = std::clamp<size_t>(isCase.size(), 1, workers.workerCount());
+  std::vector<std::vector<uint8_t>> varies(shareCount, std::vector<uint8_t>(bandCount, 0));
+  forEachPart(workers, isCase.size(), shareCount, [&](size_t share, size_t first, size_t end) {
+    std::vector<uint8_t>& shareVaries = varies[share];
+    size_t constant = bandCount;
+    for (size_t pixel = first; pixel < end && constant > 0; ++pixel) {
+      if (isCase[pixel] == 0) continue;
+      const float* row = rows.row(pixel);
+      for (size_t band = 0; band < bandCount; ++band) {
+        if (shareVaries[band] == 0 && differsFromCase0(row[band], reference[band])) {
+          shareVaries[band] = 1;
+          --constant;
+        }
+      }
+    }
+  });
+  std::vector<int32_t> keepFlags(bandCount, 0);
+  for (const std::vector<uint8_t>& shareVaries : varies) {
+    for (size_t band = 0; band < bandCount; ++band) keepFlags[band] |= shareVaries[band];
+  }
+  return keepFlags;
+}
+
+// Moves the cases' rows together, in case order, keeping only the bands kept, and gives each
+// case its pixel. In place: a case's row never lies after its pixel's, and a kept band never
+// after its place in the pixel's row, so every value is read before anything overwrites it.
+void gatherCases(CaseRows& rows, const std::vector<uint8_t>& isCase, const std::vector<int32_t>& keepFlags,
+                 size_t caseCount, std::vector<int32_t>& cellIndex) {
+  const size_t bandCount = keepFlags.size();
+  std::vector<size_t> keptBands;
+  for (size_t band = 0; band < bandCount; ++band) {
+    if (keepFlags[band] != 0) keptBands.push_back(band);
+  }
+  const size_t kept = keptBands.size();
+  const size_t stride = caseRowStride(kept, rows.weighted);
+  const bool allBands = kept == bandCount;
+  cellIndex.clear();
+  cellIndex.reserve(caseCount);
+  float* data = rows.data.data();
+  for (size_t pixel = 0; pixel < isCase.size(); ++pixel) {
+    if (isCase[pixel] == 0) continue;
+    const size_t caseIndex = cellIndex.size();
+    cellIndex.push_back(static_cast<int32_t>(pixel));
+    if (allBands && caseIndex == pixel) continue;  // in place already, padding cleared
+    const float* source = data + pixel * rows.stride;
+    float* target = data + caseIndex * stride;
+    if (allBands) {
+      std::memmove(target, source, bandCount * sizeof(float));
+    } else {
+      for (size_t position = 0; position < kept; ++position) target[position] = source[keptBands[position]];
+    }
+    std::fill(target + kept, target + stride, 0.0f);
+  }
+  rows.caseCount = caseCount;
+  rows.variableCount = kept;
+  rows.stride = stride;
+  rows.data.resize(caseCount * stride);
+}
+
+}  // namespace
+
+MaybeError readInputRaster(const std::string& path, const RunSettings& settings, std::ostream& out,
+                           InputTable& table, RasterCases& cases, unsigned threadCount) {
+  RasterStack stack;
+  if (MaybeError error = openRasterStack(path, stack)) return error;
+  const size_t pixelCount = stack.pixelCount();
+  const size_t bandCount = stack.bands.size();
+  const bool weighted = settings.order.isWeighted();
+  const uint64_t needed = caseRowsBytes(pixelCount, bandCount, weighted);
+  const uint64_t available = physicalMemoryBytes();
+  const Error tooLarge{"Not enough memory for the raster " + path + ": " + std::to_string(bandCount) + " bands * " +
+                       std::to_string(pixelCount) + " pixels need " + std::to_string(needed >> 20) +
+                       " MB, the machine has " + std::to_string(available >> 20) + " MB"};
+  if (needed > available) return tooLarge;
+  try {
+    // Every pixel's row is read whole, and its padding cleared, before any is looked at.
+    shapeUnfilledCaseRows(table.rows, pixelCount, bandCount, weighted);
+  } catch (const std::exception&) {  // bad_alloc, or length_error beyond what a vector can hold
+    table.rows = {};
+    return tooLarge;
+  }
+  std::vector<uint8_t> isCase(pixelCount);
+  std::vector<ChunkCases> chunks;
+  ThreadPool workers(threadCount);
+  if (MaybeError error = readPixels(path, stack, workers, table.rows, isCase, chunks)) return error;
+  size_t caseCount = 0;
+  std::optional<PixelBand> firstOutOfRange;
+  for (const ChunkCases& chunk : chunks) {
+    caseCount += chunk.cases;
+    const std::optional<PixelBand>& at = chunk.outOfRange;
+    if (at && (!firstOutOfRange || std::pair(at->pixel, at->band) < std::pair(firstOutOfRange->pixel, firstOutOfRange->band))) {
+      firstOutOfRange = at;
+    }
+  }
+  if (firstOutOfRange) return outOfRange(path, stack, *firstOutOfRange);
+  if (caseCount == 0) return Error{"No pixel of the input raster " + path + " holds a value in every band"};
+
+  TableScreening screening;
+  screening.keepFlags = findVaryingBands(table.rows, bandCount, isCase, workers);
+  gatherCases(table.rows, isCase, screening.keepFlags, caseCount, cases.link.cellIndex);
+  cases.link.gridSize = static_cast<int32_t>(pixelCount);
+  cases.grid = stack.grid;
+
+  for (const RasterBand& band : stack.bands) screening.variableNames.push_back(band.name);
+  screening.columnCount = static_cast<int32_t>(bandCount);
+  screening.caseCount = static_cast<int32_t>(caseCount);
+  screening.variableCount = static_cast<int32_t>(table.rows.variableCount);
+  printTableSummary(out, screening);
+  table.caseCount = screening.caseCount;
+  table.variableCount = screening.variableCount;
+  table.variableNames = std::move(screening.variableNames);
+  return std::nullopt;
+}
+
+}  // namespace velmor

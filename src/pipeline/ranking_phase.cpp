@@ -1,0 +1,32 @@
+#include "pipeline/ranking_phase.h"
+
+#include "prepare/prepare_rows.h"
+#include "prepare/random_unit.h"
+#include "rank/final_ranks.h"
+
+namespace velmor {
+
+void prepareCases(InputTable& table, const RunOptions& options, const RunHooks& hooks, RankedCases& ranked) {
+  const RunSettings& settings = options.settings;
+  restartRandomSequence();
+  prepareRows(table.rows, settings.order, settings.transform, options.threadCount);
+  orientRows(table.rows, settings.direction);
+  ranked.cases = makeCaseVectors(table.caseCount);
+  ranked.ranking = rankingSettings(settings, table.caseCount, options.engine, options.threadCount);
+  ranked.ranking.quiet = options.quiet;
+  ranked.ranking.keepGoing = hooks.keepGoing;
+  ranked.ranking.sweepDone = hooks.sweepDone;
+}
+
+void rankPreparedCases(const InputTable& table, std::ostream& out, RankedCases& ranked,
+                       std::vector<std::string>& warnings) {
+  out << "Ranking data by " << ranked.ranking.order.consoleName() << " ..." << std::endl;
+  ranked.lastLevel = rankCases(ranked.cases, table.rows, ranked.ranking, out);
+  out.flush();
+  ranked.levels = countLevels(ranked.cases, ranked.lastLevel);
+  if (ranked.levels.casesUnseparated != 0) {
+    warnings.push_back(unplacedCasesWarning(ranked.levels.casesUnseparated, ranked.lastLevel, ranked.ranking.direction));
+  }
+}
+
+}  // namespace velmor

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "core/run_data.h"
+#include "input/read_input_table.h"
+#include "pipeline/run_hooks.h"
+#include "pipeline/run_options.h"
+#include "pipeline/run_report.h"
+#include "rank/ranking.h"
+
+namespace velmor {
+
+// The cases of a run as the ranking leaves them.
+struct RankedCases {
+  CaseVectors cases;
+  RankingSettings ranking;  // as the ranking runs: engine, window size, workers, hooks
+  int32_t lastLevel = 0;
+  LevelCounts levels;
+};
+
+// Prepares the table's rows in place for the order, transform and direction of the options (the
+// noise of every run is the noise of a new process), and gives the case vectors and the ranking
+// settings, which take the hooks' stop request and sweep listener. Prints nothing.
+void prepareCases(InputTable& table, const RunOptions& options, const RunHooks& hooks, RankedCases& ranked);
+
+// Prints "Ranking data by" with the order's name to out, ranks the prepared rows with the chosen
+// engine (its progress display to out as well), counts the cases of each level, and appends the
+// warning about cases no sweep placed to warnings.
+void rankPreparedCases(const InputTable& table, std::ostream& out, RankedCases& ranked,
+                       std::vector<std::string>& warnings);
+
+}  // namespace velmor

@@ -1,0 +1,151 @@
+#include "pipeline/run_report.h"
+
+#include <cmath>
+#include <filesystem>
+
+#include <nlohmann/json.hpp>
+
+#include "core/version.h"
+#include "input/file_digest.h"
+
+namespace velmor {
+namespace {
+
+using Json = nlohmann::ordered_json;  // keeps the keys in the order written
+
+// The size and SHA-256 of a file the run read, under the path it was given.
+struct InputFileRecord {
+  std::string role;  // "input", "link" or "group"
+  std::string path;
+  FileDigest digest;
+  bool hashed = true;  // false for a raster named by a GDAL dataset name rather than a file path
+};
+
+double secondsBetween(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
+  const double seconds = std::chrono::duration<double>(to - from).count();
+  return std::round(seconds * 1e6) / 1e6;  // microseconds are as fine as a wall clock is worth
+}
+
+Json settingsJson(const RunOptions& options, const RankingSettings& ranking) {
+  const RankMapSettings& rankMap = options.rankMap;
+  Json settings;
+  settings["order"] = ranking.order.number;
+  settings["orderName"] = ranking.order.consoleName();
+  settings["direction"] = ranking.direction.number;
+  settings["largerIsBetter"] = ranking.direction.largerIsBetter();
+  settings["strict"] = ranking.direction.isStrict();
+  settings["rescale"] = !ranking.noRescale;
+  settings["layout"] = options.settings.inputLayout.number;
+  settings["transform"] = options.settings.transform.number;
+  settings["windowSize"] = ranking.windowSize;
+  settings["windowSizeDerived"] = options.settings.windowSize == 0;
+  settings["engine"] = ranking.engine == RankingEngine::sort ? "sort" : "windows";
+  settings["threads"] = rankingThreadCount(ranking);
+  settings["gridColumns"] = rankMap.gridColumns > 0 ? Json(rankMap.gridColumns) : Json(nullptr);
+  settings["cellSize"] = rankMap.cellSize ? Json(*rankMap.cellSize) : Json(nullptr);
+  settings["origin"] = rankMap.origin ? Json::array({rankMap.origin->x, rankMap.origin->y}) : Json(nullptr);
+  settings["quiet"] = ranking.quiet;
+  return settings;
+}
+
+Json filesJson(const RunPaths& paths, const std::vector<InputFileRecord>& inputFiles) {
+  Json files{{"input", nullptr}, {"link", nullptr}, {"group", nullptr}};
+  for (const InputFileRecord& file : inputFiles) {
+    files[file.role] = file.hashed ? Json{{"path", file.path}, {"bytes", file.digest.bytes}, {"sha256", file.digest.sha256}}
+                                   : Json{{"path", file.path}, {"bytes", nullptr}, {"sha256", nullptr}};
+  }
+  files["outputPrefix"] = paths.outputPrefix;
+  return files;
+}
+
+Json countsJson(const RunRecord& record) {
+  Json counts;
+  counts["cases"] = record.table.cases;
+  counts["variablesRead"] = record.table.variablesRead;
+  counts["variablesKept"] = record.table.variablesKept;
+  counts["levels"] = record.levels.casesPerLevel.size();
+  counts["casesPerLevel"] = record.levels.casesPerLevel;
+  counts["casesUnseparated"] = record.levels.casesUnseparated;
+  counts["gridCells"] = record.coverage.gridCells;
+  counts["cellsWithValue"] = record.coverage.cellsWithValue;
+  return counts;
+}
+
+Json secondsJson(const PhaseTimes& times) {
+  Json seconds = Json::object();
+  for (const auto& [phase, phaseSeconds] : times.seconds) seconds[phase] = phaseSeconds;
+  seconds["total"] = secondsBetween(times.start, times.lastEnd);
+  return seconds;
+}
+
+Json runReportJson(const RunOptions& options, const RankingSettings& ranking,
+                   const std::vector<InputFileRecord>& inputFiles, const std::vector<std::string>& warningsGiven,
+                   const RunRecord& record) {
+  Json report;
+  report["program"] = "velmor";
+  report["version"] = programVersion;
+  report["commandLine"] = options.commandLine;
+  report["settings"] = settingsJson(options, ranking);
+  report["files"] = filesJson(options.paths, inputFiles);
+  report["counts"] = countsJson(record);
+  report["warnings"] = warningsGiven;
+  report["seconds"] = secondsJson(record.times);
+  return report;
+}
+
+}  // namespace
+
+void endPhase(PhaseTimes& times, std::string phase) {
+  const auto now = std::chrono::steady_clock::now();
+  times.seconds.emplace_back(std::move(phase), secondsBetween(times.lastEnd, now));
+  times.lastEnd = now;
+}
+
+TableCounts countTable(const InputTable& table) {
+  return TableCounts{.variablesRead = static_cast<int64_t>(table.variableNames.size()),
+                     .variablesKept = table.variableCount,
+                     .cases = table.caseCount};
+}
+
+LevelCounts countLevels(const CaseVectors& cases, int32_t lastLevel) {
+  LevelCounts counts;
+  counts.casesPerLevel.assign(static_cast<size_t>(lastLevel), 0);
+  for (size_t c = 0; c < cases.caseRank.size(); ++c) {
+    const int32_t level = cases.caseRank[c];
+    if (level >= 1 && level <= lastLevel) ++counts.casesPerLevel[static_cast<size_t>(level - 1)];
+    counts.casesUnseparated += cases.caseFlag[c] == 1 ? 1 : 0;
+  }
+  return counts;
+}
+
+MaybeError createRunReport(OutputFile& file, const std::string& name) {
+  return createOutputFile(file, name, "Unable to create report file ");
+}
+
+MaybeError writeRunReport(OutputFile& file, const RunOptions& options, const RankingSettings& ranking,
+                          const std::vector<std::string>& warningsGiven, RunRecord& record) {
+  const RunPaths& paths = options.paths;
+  std::vector<InputFileRecord> inputFiles{{"input", paths.inputFile, {}}};
+  if (options.rasterInput) {
+    // A raster may be named by what GDAL opens (NETCDF:"file.nc":variable) instead of a file.
+    std::error_code error;
+    inputFiles.front().hashed = std::filesystem::is_regular_file(paths.inputFile, error);
+  } else {
+    inputFiles.push_back({"link", paths.linkFile, {}});
+  }
+  if (options.settings.inputLayout.hasGroupFile()) inputFiles.push_back({"group", paths.groupFile, {}});
+  for (InputFileRecord& inputFile : inputFiles) {
+    if (!inputFile.hashed) continue;
+    if (MaybeError error = digestFile(inputFile.path, inputFile.digest)) return error;
+  }
+  endPhase(record.times, "hashing");
+
+  // Paths and arguments are bytes, not always UTF-8: a byte that is not becomes U+FFFD.
+  const Json report = runReportJson(options, ranking, inputFiles, warningsGiven, record);
+  const std::string text = report.dump(2, ' ', false, Json::error_handler_t::replace);
+  writeText(file, text);
+  writeText(file, "\n");
+  return closeOutputFile(file);
+}
+
+}  // namespace velmor

@@ -1,0 +1,59 @@
+// The GeoTIFF of the rank grid and the georeference of the map picture.
+#include "geo/rank_geotiff.h"
+
+#include <gdal.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "geo/picture_georeference.h"
+#include "support/scratch_folder.h"
+
+namespace velmor {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(RankGeoTiff, LargeGridsGetInternalOverviews) {
+  testing::ScratchFolder folder;
+  const std::string prefix = folder.missing("run_");
+  RankMapSettings settings;
+  settings.gridColumns = 1100;
+  std::vector<float> grid(1100 * 700);
+  for (size_t cell = 0; cell < grid.size(); ++cell) grid[cell] = static_cast<float>(cell % 1000) / 1000.0f;
+  ASSERT_FALSE(writeRankGeoTiff(grid, settings, prefix).has_value());
+
+  GDALDatasetH dataset = GDALOpen((prefix + "rank.tif").c_str(), GA_ReadOnly);
+  ASSERT_NE(dataset, nullptr);
+  GDALRasterBandH band = GDALGetRasterBand(dataset, 1);
+  EXPECT_GT(GDALGetOverviewCount(band), 0);
+  std::vector<float> values(grid.size());
+  EXPECT_EQ(GDALRasterIO(band, GF_Read, 0, 0, 1100, 700, values.data(), 1100, 700, GDT_Float32, 0, 0), CE_None);
+  EXPECT_EQ(values, grid);
+  GDALClose(dataset);
+  EXPECT_EQ(testing::filesIn(folder.path()), std::vector<std::string>{"run_rank.tif"}) << "temporary files left behind";
+}
+
+TEST(RankGeoTiff, AFolderThatCannotBeWrittenIsReported) {
+  testing::ScratchFolder folder;
+  const std::string missing = folder.missing("no_such_folder/run_");
+  RankMapSettings settings;
+  settings.gridColumns = 1;
+  const MaybeError error = writeRankGeoTiff({1.0f}, settings, missing);
+  ASSERT_TRUE(error.has_value());
+  EXPECT_EQ(error->message, "Unable to create output raster " + missing + "rank.tif");
+}
+
+TEST(PictureGeoreference, WorldFileGivesThePixelSizeAndTheCentreOfTheFirstPixel) {
+  const GeoTransform transform{500000, 1000, 0, 5212000, 0, -1000};
+  EXPECT_EQ(worldFileText(transform, 4), "250\n0\n0\n-250\n500125\n5211875\n");
+  EXPECT_EQ(auxiliaryXmlText(transform, 4, "LOCAL_CS[\"a<b\"]"),
+            "<PAMDataset>\n  <SRS>LOCAL_CS[&quot;a&lt;b&quot;]</SRS>\n"
+            "  <GeoTransform>500000, 250, 0, 5212000, 0, -250</GeoTransform>\n</PAMDataset>\n");
+}
+
+}  // namespace
+}  // namespace velmor
