@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <optional>
+#include <type_traits>
 
 #include "input/number_text.h"
 
@@ -27,9 +28,24 @@ std::optional<double> parseDecimal(std::string_view text) {
   return value;
 }
 
-template <int32_t SettingNumbers::*field>
+// Number setters for a field of the settings as typed, and of the other options; the table's
+// range has made sure the value fits.
+template <auto field>
 bool setSetting(OptionDraft& draft, int64_t value) {
-  draft.numbers.*field = static_cast<int32_t>(value);
+  auto& setting = draft.numbers.*field;
+  setting = static_cast<std::remove_reference_t<decltype(setting)>>(value);
+  return true;
+}
+
+template <auto field>
+bool setRunOption(OptionDraft& draft, int64_t value) {
+  auto& option = draft.options.*field;
+  option = static_cast<std::remove_reference_t<decltype(option)>>(value);
+  return true;
+}
+
+bool setGridColumns(OptionDraft& draft, int64_t value) {
+  draft.options.rankMap.gridColumns = static_cast<int32_t>(value);
   return true;
 }
 
@@ -113,21 +129,13 @@ constexpr OptionSpec options[] = {
     {.name = "--window",
      .valueName = "N",
      .help = "window size of the ranking (0 derives it, default)",
-     .setNumber =
-         [](OptionDraft& draft, int64_t value) {
-           draft.numbers.windowSize = static_cast<uint32_t>(value);
-           return true;
-         },
+     .setNumber = setSetting<&SettingNumbers::windowSize>,
      .minimum = 0,
      .maximum = UINT32_MAX},
     {.name = "--threads",
      .valueName = "N",
      .help = "worker threads of the ranking (0 one per core, default)",
-     .setNumber =
-         [](OptionDraft& draft, int64_t value) {
-           draft.options.threadCount = static_cast<unsigned>(value);
-           return true;
-         },
+     .setNumber = setRunOption<&RunOptions::threadCount>,
      .minimum = 0,
      .maximum = 4096},
     {.name = "--engine",
@@ -142,11 +150,7 @@ constexpr OptionSpec options[] = {
      .help = "the grid has N columns, row 0 on top; also write the raster\n"
              "header OutputPrefix + rank.hdr, the map OutputPrefix + rank.png\n"
              "and the GeoTIFF OutputPrefix + rank.tif",
-     .setNumber =
-         [](OptionDraft& draft, int64_t value) {
-           draft.options.rankMap.gridColumns = static_cast<int32_t>(value);
-           return true;
-         },
+     .setNumber = setGridColumns,
      .minimum = 1,
      .maximum = INT32_MAX},
     {.name = "--cell-size",

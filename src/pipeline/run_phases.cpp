@@ -1,0 +1,76 @@
+#include "pipeline/run_phases.h"
+
+#include <utility>
+
+#include "output/link_outputs.h"
+#include "output/ranked_list.h"
+
+namespace velmor {
+
+MaybeError readRunInput(const RunOptions& options, const GeoFunctions* geo, std::ostream& out, RunInput& input,
+                        std::vector<std::string>& warnings) {
+  if (!input.rankMap.likeRaster.empty()) {
+    TemplateRaster raster;
+    if (MaybeError error = geo->readTemplateRaster(input.rankMap.likeRaster, raster)) return error;
+    takeTemplateRaster(input.rankMap, raster);
+  }
+  const std::string& inputFile = options.paths.inputFile;
+  if (!options.rasterInput) {
+    return readInputTable(inputFile, options.settings, out, input.table, warnings, options.threadCount);
+  }
+  RasterCases cases;
+  if (MaybeError error =
+          geo->readInputRaster(inputFile, options.settings, out, input.table, cases, options.threadCount)) {
+    return error;
+  }
+  takeTemplateRaster(input.rankMap, cases.grid);
+  input.linkInputs.link = std::move(cases.link);
+  return std::nullopt;
+}
+
+MaybeError loadLinkInputs(const RunOptions& options, size_t caseCount, std::ostream& out, RunInput& input,
+                          std::vector<std::string>& warnings) {
+  const RunPaths& paths = options.paths;
+  if (options.rasterInput) {
+    out << std::endl << "Loading link data from " << paths.inputFile << std::endl;
+    return std::nullopt;
+  }
+  const InputLayout inputLayout = options.settings.inputLayout;
+  // Both files are opened before the line that announces them, so that a wrong path is reported
+  // before it; they are read after it.
+  if (MaybeError error = checkLinkInputs(inputLayout, paths.linkFile, paths.groupFile)) return error;
+  out << std::endl << "Loading link data from " << paths.linkFile << std::endl;
+  if (MaybeError error = readLinkInputs(inputLayout, caseCount, paths.linkFile, paths.groupFile,
+                                        options.settings.strictInput, input.linkInputs, warnings)) {
+    return error;
+  }
+  if (input.rankMap.gridColumns == 0) return std::nullopt;
+  return checkGridShape(input.linkInputs.link.gridSize, input.rankMap, paths.linkFile);
+}
+
+MaybeError createResultFiles(const RunOptions& options, ResultFiles& files) {
+  if (MaybeError error = createRankedList(files.rankedList, options.paths.outputPrefix)) return error;
+  if (options.reportFile.empty()) return std::nullopt;
+  return createRunReport(files.report, options.reportFile);
+}
+
+MaybeError writeResults(const RunOptions& options, const GeoFunctions* geo, RankedCases& ranked,
+                        const RunInput& input, ResultFiles& files, const std::vector<std::string>& warnings,
+                        std::ostream& out, RunRecord& record) {
+  if (MaybeError error = writeRankedList(files.rankedList, ranked.cases)) return error;
+  endPhase(record.times, "rankedList");
+  if (!options.settings.noRescale) out << std::endl << "Rescaling the final rank values to [0;1]..." << std::endl;
+
+  if (MaybeError error = linkOutputs(options.settings.inputLayout, std::move(ranked.cases.caseRank01),
+                                     input.linkInputs, options.paths.outputPrefix, input.rankMap, geo, out,
+                                     record.coverage)) {
+    return error;
+  }
+  endPhase(record.times, "linking");
+  if (!options.reportFile.empty()) {
+    if (MaybeError error = writeRunReport(files.report, options, ranked.ranking, warnings, record)) return error;
+  }
+  return commitOutputFiles({&files.rankedList, &files.report});
+}
+
+}  // namespace velmor
