@@ -7,14 +7,15 @@
 namespace velmor {
 
 MaybeError linkOutputs(InputLayout inputLayout, std::vector<float> caseRank01, const LinkInputs& inputs,
-                       const std::string& outputPrefix, const RankMapSettings& rankMap, const GeoFunctions* geo,
-                       std::ostream& out, GridCoverage& coverage) {
+                       const std::string& outputPrefix, const RankMapSettings& rankMap,
+                       const std::optional<std::string>& esriCoordinateSystem, std::ostream& out,
+                       GridCoverage& coverage, std::vector<float>& rankGrid) {
   out << std::endl << "Linking the outputs... " << std::endl;
   std::vector<float> recordRank;
   buildRecordRank(inputLayout, std::move(caseRank01), inputs.groups, out, recordRank);
 
   const LinkData& link = inputs.link;
-  std::vector<float> rankGrid(static_cast<size_t>(link.gridSize), noDataValue);
+  rankGrid.assign(static_cast<size_t>(link.gridSize), noDataValue);
   for (size_t record = 0; record < link.cellIndex.size(); ++record) {
     float& cell = rankGrid[static_cast<size_t>(link.cellIndex[record])];
     if (cell == noDataValue) ++coverage.cellsWithValue;  // a rank value is never the no-data value
@@ -23,15 +24,8 @@ MaybeError linkOutputs(InputLayout inputLayout, std::vector<float> caseRank01, c
   coverage.gridCells = link.gridSize;
   if (MaybeError error = writeRankFiles(rankGrid, outputPrefix)) return error;
   if (rankMap.gridColumns == 0) return std::nullopt;
-  // GDAL reads the coordinate system of a header's grid from a .prj file beside it, in ESRI's WKT.
-  const std::optional<std::string> esriCoordinateSystem =
-      rankMap.coordinateSystem.empty() ? std::nullopt : geo->esriCoordinateSystem(rankMap.coordinateSystem);
-  if (MaybeError error = writeGridHeader(gridRowCount(link.gridSize, rankMap.gridColumns), rankMap,
-                                         esriCoordinateSystem, outputPrefix)) {
-    return error;
-  }
-  if (MaybeError error = geo->writeRankMapPng(rankGrid, rankMap, outputPrefix)) return error;
-  return geo->writeRankGeoTiff(rankGrid, rankMap, outputPrefix);
+  return writeGridHeader(gridRowCount(link.gridSize, rankMap.gridColumns), rankMap, esriCoordinateSystem,
+                         outputPrefix);
 }
 
 }  // namespace velmor

@@ -1,13 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "core/error.h"
 #include "core/run_settings.h"
-#include "geo/geo_functions.h"
 #include "input/link_inputs.h"
 #include "output/rank_map_settings.h"
 
@@ -21,11 +21,12 @@ struct GridCoverage {
 
 // The linking phase, after the ranking: places the rank values on the grid (through the group
 // records in layout 1) and writes the rank grid and the rank text file, and with
-// rankMap.gridColumns set the raster header, the map picture and the GeoTIFF as well, the last
-// two through geo (which may then not be null). Takes what readLinkInputs read, and the rank
-// values by value: move them in.
+// rankMap.gridColumns set the raster header (writeGridHeader, with the coordinate system in ESRI's
+// WKT when there is one) as well. Takes what readLinkInputs read, and the rank values by value:
+// move them in. Gives the grid, for the map picture and the GeoTIFF.
 MaybeError linkOutputs(InputLayout inputLayout, std::vector<float> caseRank01, const LinkInputs& inputs,
-                       const std::string& outputPrefix, const RankMapSettings& rankMap, const GeoFunctions* geo,
-                       std::ostream& out, GridCoverage& coverage);
+                       const std::string& outputPrefix, const RankMapSettings& rankMap,
+                       const std::optional<std::string>& esriCoordinateSystem, std::ostream& out,
+                       GridCoverage& coverage, std::vector<float>& rankGrid);
 
 }  // namespace velmor

@@ -54,6 +54,29 @@ MaybeError createResultFiles(const RunOptions& options, ResultFiles& files) {
   return createRunReport(files.report, options.reportFile);
 }
 
+namespace {
+
+// The linking phase, and for a grid with a shape its map picture and GeoTIFF through geo. GDAL
+// reads the coordinate system of the raster header's grid from a .prj file beside it, in ESRI's WKT.
+MaybeError linkResults(const RunOptions& options, const GeoFunctions* geo, std::vector<float> caseRank01,
+                       const RunInput& input, std::ostream& out, GridCoverage& coverage) {
+  const RankMapSettings& rankMap = input.rankMap;
+  const bool mapped = rankMap.gridColumns > 0;
+  const std::optional<std::string> esriCoordinateSystem =
+      mapped && !rankMap.coordinateSystem.empty() ? geo->esriCoordinateSystem(rankMap.coordinateSystem) : std::nullopt;
+  std::vector<float> rankGrid;
+  const std::string& outputPrefix = options.paths.outputPrefix;
+  if (MaybeError error = linkOutputs(options.settings.inputLayout, std::move(caseRank01), input.linkInputs,
+                                     outputPrefix, rankMap, esriCoordinateSystem, out, coverage, rankGrid)) {
+    return error;
+  }
+  if (!mapped) return std::nullopt;
+  if (MaybeError error = geo->writeRankMapPng(rankGrid, rankMap, outputPrefix)) return error;
+  return geo->writeRankGeoTiff(rankGrid, rankMap, outputPrefix);
+}
+
+}  // namespace
+
 MaybeError writeResults(const RunOptions& options, const GeoFunctions* geo, RankedCases& ranked,
                         const RunInput& input, ResultFiles& files, const std::vector<std::string>& warnings,
                         std::ostream& out, RunRecord& record) {
@@ -61,9 +84,7 @@ MaybeError writeResults(const RunOptions& options, const GeoFunctions* geo, Rank
   endPhase(record.times, "rankedList");
   if (!options.settings.noRescale) out << std::endl << "Rescaling the final rank values to [0;1]..." << std::endl;
 
-  if (MaybeError error = linkOutputs(options.settings.inputLayout, std::move(ranked.cases.caseRank01),
-                                     input.linkInputs, options.paths.outputPrefix, input.rankMap, geo, out,
-                                     record.coverage)) {
+  if (MaybeError error = linkResults(options, geo, std::move(ranked.cases.caseRank01), input, out, record.coverage)) {
     return error;
   }
   endPhase(record.times, "linking");
