@@ -8,10 +8,6 @@ namespace {
 // Below this many pair tests a level is not worth waking the other workers for.
 constexpr double parallelWork = 65536.0;
 
-// Runs of windows per worker: a few, so that one that loses its processor to another program
-// holds the others up less.
-constexpr size_t partsPerWorker = 4;
-
 // One window of a set: positions [begin, end), holding exactly the set's members from case
 // firstCase to case lastCase, since every set is in ascending case order.
 struct Window {
