@@ -116,16 +116,15 @@ size_t firstFailing(size_t low, size_t high, const Holds& holds) {
 // being placed.
 struct LevelSearch {
   const CaseRows& rows;
+  const std::vector<uint32_t>& blockOrder;
+  ThreadPool& workers;
+  int32_t* levelOf;
   size_t count;
-  DominanceKernel dominates;
-  DominanceKernel atLeast;
+  DominanceKernel dominates, atLeast;  // the strict test of the rows, the weak one of the samples
   size_t blockCount;
   std::vector<size_t> sampled;
   std::vector<uint32_t> sampleOrder;
-  const std::vector<uint32_t>& blockOrder;
   std::vector<int32_t> order;  // dominatorsFirstOrder
-  ThreadPool& workers;
-  int32_t* levelOf;
   size_t batchLimit;
   Batch batch;
   size_t progressStep;
@@ -167,16 +166,16 @@ LevelSearch startLevelSearch(const ComparedRows& compared, ThreadPool& workers, 
   const size_t count = rows.caseCount;
   const size_t batchLimit = std::min(batchSize(workers), std::max<size_t>(count, 1));
   return LevelSearch{.rows = rows,
+                     .blockOrder = compared.blockOrder,
+                     .workers = workers,
+                     .levelOf = levelOf,
                      .count = count,
                      .dominates = compared.dominates,
                      .atLeast = weakDominanceKernel(),
                      .blockCount = compared.blockCount,
                      .sampled = sampledPositions(rows),
                      .sampleOrder = naturalBlockOrder(sampleBlocks),
-                     .blockOrder = compared.blockOrder,
                      .order = dominatorsFirstOrder(rows, compared.sums, workers),
-                     .workers = workers,
-                     .levelOf = levelOf,
                      .batchLimit = batchLimit,
                      .batch = Batch{std::vector<float>(batchLimit * sampleCount), std::vector<size_t>(batchLimit),
                                     std::vector<size_t>(batchLimit)},
