@@ -76,6 +76,7 @@ struct SharedSweeps {
   // Finds every case's level and lets the workers take over ranges, or tells them the levels
   // stay unknown.
   void learnLevels();
+  // The worker's sweeper: on the calling thread it keeps the case vectors' flags, elsewhere its own.
   void startOwnSweeper(RangeWorker& worker);
   // One worker's share: the first range (the calling thread), the levels (whoever comes first),
   // then the ranges it takes over.

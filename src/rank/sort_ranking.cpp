@@ -142,14 +142,15 @@ struct LevelSearch {
   // side. Members are tried newest first, since they joined in dominance order and are the
   // closest to the case tested.
   bool levelDominates(const SortLevel& level, const float* row, const float* sample) const;
-  // Does a case that the batch placed in the level before this one dominate the case?
+  // Does a case that this batch placed earlier in the level dominate the case?
   bool batchMemberDominates(size_t level, const float* row, const float* sample) const;
 
-  // Makes the cases of order from batchStart on, up to batchLimit of them, the batch.
+  // Makes the next batch: up to batchLimit cases of order, from position start.
   void startBatch(size_t start);
   // For each case of the batch, on the workers: its sample, and the first level that held none
   // of its dominators before the batch.
   void searchBatch();
+  // searchBatch for the cases of the batch in [begin, end).
   void searchCases(size_t begin, size_t end);
   // Case after case: the level each case of the batch joins, once the cases placed earlier in
   // the batch are searched too. Calls hundredthPlaced(cases placed, levels so far) each time a
@@ -158,9 +159,11 @@ struct LevelSearch {
   bool placeBatch(HundredthPlaced& hundredthPlaced);
   // Adds the batch's cases to their levels, on the workers, each worker the levels of its own share.
   void joinBatch();
+  // joinBatch for the levels numbered share modulo shareCount.
   void joinShare(size_t share, size_t shareCount);
 };
 
+// The search of compared's cases on workers, its levels written into levelOf: no batch yet.
 LevelSearch startLevelSearch(const ComparedRows& compared, ThreadPool& workers, int32_t* levelOf) {
   const CaseRows& rows = compared.rows;
   const size_t count = rows.caseCount;
