@@ -66,6 +66,10 @@ class ThreadPool {
   std::exception_ptr failure_;
 };
 
+// Parts per worker for a job cut into parts: a few, so that one that loses its processor to
+// another program holds the others up less.
+constexpr size_t partsPerWorker = 4;
+
 // The first item of part `part` when `count` items are cut into `partCount` contiguous parts that
 // differ in size by at most one.
 inline size_t partStart(size_t count, size_t partCount, size_t part) {

@@ -15,10 +15,6 @@ namespace {
 
 constexpr size_t countLimit = std::numeric_limits<int32_t>::max();
 
-// Parts per worker: a few, so that one that loses its processor to another program holds the
-// others up less.
-constexpr size_t partsPerWorker = 4;
-
 Error notFinite(size_t caseIndex, size_t column, float value) {
   const char* text = std::isnan(value) ? "nan" : value > 0 ? "inf" : "-inf";
   return Error{"Value out of range in the array at case " + std::to_string(caseIndex) + ", column " +

@@ -30,10 +30,6 @@ Error outOfRange(const std::string& path, const OutOfRangeValue& value) {
 // Both passes read blocks of this size and split each over the workers.
 constexpr size_t loadBlockBytes = size_t{16} << 20;
 
-// Parts of a block per worker: a few, so that one that loses its processor to another program
-// holds the others up less.
-constexpr size_t partsPerWorker = 4;
-
 // One part of a block: whole lines, where they start, and what loading them found.
 struct BlockPart {
   std::string_view text;

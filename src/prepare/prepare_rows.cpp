@@ -33,9 +33,7 @@ void prepareRows(CaseRows& rows, Order order, Transform transform, unsigned thre
   const size_t variableCount = rows.variableCount;
   const size_t caseCount = rows.caseCount;
   ThreadPool workers(threadCount);
-  // A few parts per worker, so that one that loses its processor to another program holds the
-  // others up less.
-  const size_t partCount = std::max<size_t>(std::min<size_t>(caseCount, 4 * size_t{workers.workerCount()}), 1);
+  const size_t partCount = std::max<size_t>(std::min<size_t>(caseCount, partsPerWorker * workers.workerCount()), 1);
   std::vector<float> partMinimum(partCount, minimumStart);
   forEachPart(workers, caseCount, partCount, [&rows, &partMinimum, variableCount](size_t part, size_t begin, size_t end) {
     float minimum = minimumStart;

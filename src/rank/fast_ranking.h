@@ -5,7 +5,7 @@
 
 #include "core/run_data.h"
 #include "rank/compared_rows.h"
-#include "rank/ranking.h"
+#include "rank/ranking_settings.h"
 
 namespace velmor {
 

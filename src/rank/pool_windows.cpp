@@ -13,10 +13,6 @@ namespace {
 // workers for.
 constexpr size_t parallelEntries = 65536;
 
-// Runs of windows per worker: a few, so that one that loses its processor to another program
-// holds the others up less.
-constexpr size_t partsPerWorker = 4;
-
 // Writes the offsets of the values outside first..first + span to offsets, in order, and returns
 // how many there are. A value of -1 is outside every range of case numbers.
 using OutsideRangeScan = size_t (*)(const int32_t* values, size_t count, int32_t first, uint32_t span,

@@ -14,10 +14,6 @@ constexpr size_t parallelWindows = 3000;
 // far from the last one's.
 constexpr size_t prefetchDistance = 2;
 
-// Runs of windows per worker: a few, so that one that loses its processor to another program
-// holds the others up less.
-constexpr size_t partsPerWorker = 4;
-
 bool isInPool(const std::vector<uint64_t>& inPool, int32_t c) {
   const auto u = static_cast<uint32_t>(c);
   return ((inPool[u >> 6] >> (u & 63)) & 1) != 0;

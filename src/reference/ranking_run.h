@@ -4,7 +4,7 @@
 #include <ostream>
 
 #include "core/run_data.h"
-#include "rank/ranking.h"
+#include "rank/ranking_settings.h"
 #include "reference/dominance.h"
 #include "reference/value_matrices.h"
 

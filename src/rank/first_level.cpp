@@ -1,0 +1,82 @@
+#include "rank/first_level.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace velmor {
+namespace {
+
+// The first window level is kept up to date from sweep to sweep by one of two methods. Filtering
+// the changed windows anew (pool_windows.h) costs a pass over the pool each sweep; keeping each
+// window's maximal members (sliding_windows.h) costs work for every case that moves from one
+// window to the next, as many as the cases placed before each window. So the run takes the
+// second while the recent sweeps placed few cases for the window size, and the first otherwise;
+// each change of method builds the other anew, so the shares that decide lie apart.
+constexpr size_t recentSweeps = 16;
+constexpr double slideBelowShare = 0.06;  // of the window size, placed cases a sweep
+constexpr double filterAboveShare = 0.12;
+
+}  // namespace
+
+bool isTransitive(const ComparedRows& compared) {
+  return compared.rows.variableCount > 0 &&
+         std::none_of(compared.sums.begin(), compared.sums.end(), [](double sum) { return std::isnan(sum); });
+}
+
+FirstLevel startFirstLevel(const ComparedRows& compared, const RankingSettings& settings, bool transitive) {
+  const size_t count = compared.rows.caseCount;
+  const bool sliding = transitive && settings.firstLevel == FirstLevelMethod::followMovingCases;
+  FirstLevel firstLevel{.transitive = transitive,
+                        .sliding = sliding,
+                        .poolWindows = sliding ? PoolWindows{} : startPoolWindows(count),
+                        .slidingWindows = {},
+                        .leftPool = {},
+                        // As many placed as cases: no change of method in the first sweeps.
+                        .recentPlaced = std::vector<size_t>(recentSweeps, count),
+                        .recentPlacedSum = recentSweeps * count};
+  if (sliding) startSlidingWindows(firstLevel.slidingWindows, compared, !settings.direction.isStrict());
+  return firstLevel;
+}
+
+void filterFirstLevel(FirstLevel& firstLevel, const ComparedRows& compared, const std::vector<int32_t>& caseFlag,
+                      size_t windowSize, ThreadPool& workers, std::vector<int32_t>& survivors1) {
+  if (firstLevel.sliding) {
+    filterSlidingWindows(firstLevel.slidingWindows, compared, firstLevel.leftPool, windowSize, workers, survivors1);
+  } else {
+    filterPoolWindows(firstLevel.poolWindows, compared, caseFlag, windowSize, workers, survivors1);
+  }
+}
+
+void afterSweep(FirstLevel& firstLevel, const ComparedRows& compared, const RankingSettings& settings,
+                const std::vector<int32_t>& caseFlag, const std::vector<int32_t>& placed, int32_t level,
+                uint32_t windowSize) {
+  size_t& oldestPlaced = firstLevel.recentPlaced[static_cast<size_t>(level) % recentSweeps];
+  firstLevel.recentPlacedSum = firstLevel.recentPlacedSum - oldestPlaced + placed.size();
+  oldestPlaced = placed.size();
+  const double placedShare =
+      static_cast<double>(firstLevel.recentPlacedSum) / (recentSweeps * static_cast<double>(windowSize));
+  const bool mayChange = firstLevel.transitive && settings.firstLevel == FirstLevelMethod::automatic &&
+                         level - firstLevel.lastChange >= static_cast<int32_t>(recentSweeps);
+  if (mayChange && (firstLevel.sliding ? placedShare > filterAboveShare : placedShare < slideBelowShare)) {
+    firstLevel.sliding = !firstLevel.sliding;
+    firstLevel.lastChange = level;
+    std::vector<int32_t>& placedSoFar = firstLevel.leftPool;
+    placedSoFar.clear();
+    for (size_t u = 0; u < caseFlag.size(); ++u) {
+      if (caseFlag[u] == 0) placedSoFar.push_back(static_cast<int32_t>(u));
+    }
+    if (firstLevel.sliding) {  // the sliding windows take the cases placed so far at their first update
+      firstLevel.poolWindows = PoolWindows{};
+      startSlidingWindows(firstLevel.slidingWindows, compared, !settings.direction.isStrict());
+    } else {  // the sliding windows keep their memory for a return
+      firstLevel.poolWindows = startPoolWindows(caseFlag.size());
+      removeFromPool(firstLevel.poolWindows, placedSoFar);
+    }
+  } else if (firstLevel.sliding) {
+    firstLevel.leftPool = placed;
+  } else {
+    removeFromPool(firstLevel.poolWindows, placed);
+  }
+}
+
+}  // namespace velmor

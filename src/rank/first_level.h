@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/thread_pool.h"
+#include "rank/compared_rows.h"
+#include "rank/pool_windows.h"
+#include "rank/ranking_settings.h"
+#include "rank/sliding_windows.h"
+
+namespace velmor {
+
+// The first window level, kept from sweep to sweep by either method.
+struct FirstLevel {
+  bool transitive;  // maximal members need it: no value is NaN
+  bool sliding;
+  PoolWindows poolWindows;
+  SlidingWindows slidingWindows;
+  std::vector<int32_t> leftPool;      // the cases placed since the sliding windows were last brought up to date
+  std::vector<size_t> recentPlaced;   // per sweep, in a ring of the recent sweeps
+  size_t recentPlacedSum;
+  int32_t lastChange = 0;             // the sweep after which the method last changed
+};
+
+// Is strict dominance transitive on the rows? Not where a value is NaN, which passes every comparison.
+bool isTransitive(const ComparedRows& compared);
+
+// The first level of a pool holding every case: sliding windows when settings.firstLevel asks to
+// follow the moving cases and dominance is transitive, filtered anew otherwise.
+// transitive: isTransitive(compared), which the caller knows already.
+FirstLevel startFirstLevel(const ComparedRows& compared, const RankingSettings& settings, bool transitive);
+
+// survivors1: the pool cases that no other case of their window dominates, in order.
+void filterFirstLevel(FirstLevel& firstLevel, const ComparedRows& compared, const std::vector<int32_t>& caseFlag,
+                      size_t windowSize, ThreadPool& workers, std::vector<int32_t>& survivors1);
+
+// Takes the cases the sweep placed (their caseFlag already 0) out of the pool, changing the
+// method when the recent sweeps call for the other.
+void afterSweep(FirstLevel& firstLevel, const ComparedRows& compared, const RankingSettings& settings,
+                const std::vector<int32_t>& caseFlag, const std::vector<int32_t>& placed, int32_t level,
+                uint32_t windowSize);
+
+}  // namespace velmor

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "core/run_settings.h"
+#include "rank/progress.h"
+
+namespace velmor {
+
+// The ranking engine: the windowed run, or (strict directions) the non-dominated sort.
+enum class RankingEngine { windows, sort };
+
+// How the windowed run keeps its first window level from sweep to sweep: by whichever method
+// suits the recent sweeps, or always by one (for tests and measurements; a NaN among the values
+// always filters anew).
+enum class FirstLevelMethod { automatic, filterAnew, followMovingCases };
+
+// What the ranking needs to know of a run.
+struct RankingSettings {
+  RankingEngine engine = RankingEngine::windows;
+  Order order;                 // order 4 has its own progress texts
+  Direction direction;         // only its strictness: the rows come oriented
+  uint32_t windowSize = 25;    // as derived, or any size above 0
+  bool noRescale = false;
+  unsigned threadCount = 0;    // 0: one per core
+  bool quiet = false;          // no rewritten progress line; the header and the closing line stay
+  FirstLevelMethod firstLevel = FirstLevelMethod::automatic;
+  // In a strict direction the windowed run shares its sweeps among the workers: one takes over
+  // the later half of another's when that half costs at least this many sweeps of the pool at its
+  // start (a new start costs about a dozen). Tests lower it to share small runs.
+  double takeOverAbove = 64.0;
+  // Asked between sweeps (by the sorting engine after each batch that passed a hundredth of the
+  // cases), on the calling thread: false stops the ranking there and leaves the case vectors
+  // unfinished. Empty: never stops.
+  std::function<bool()> keepGoing{};
+  // Told the level and the counts of every sweep of the windowed run as it ends, a last one that
+  // places no case included. Empty: nobody listens.
+  std::function<void(int32_t level, const SweepCounts& counts)> sweepDone{};
+};
+
+}  // namespace velmor
