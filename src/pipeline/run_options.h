@@ -6,7 +6,7 @@
 #include "core/error.h"
 #include "core/run_settings.h"
 #include "output/rank_map_settings.h"
-#include "rank/ranking.h"
+#include "rank/ranking_settings.h"
 
 namespace velmor {
 
