@@ -14,8 +14,8 @@
 
 #include "core/run_data.h"
 #include "geo/gdal_start.h"
-#include "input/parse_value.h"
 #include "geo/read_input_raster.h"
+#include "input/parse_value.h"
 #include "input/read_input_table.h"
 #include "rank/block_order.h"
 #include "rank/dominance_kernel.h"

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "output/colour_map.h"
 #include "core/number_format.h"
+#include "output/colour_map.h"
 #include "output/rank_files.h"
 
 namespace velmor {

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "geo/picture_georeference.h"
 #include "output/colour_map.h"
 #include "output/output_file.h"
-#include "geo/picture_georeference.h"
 #include "output/rank_files.h"
 
 namespace velmor {

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "geo/map_legend.h"
+#include "geo/rank_map_png.h"
 #include "output/colour_map.h"
 #include "output/grid_header.h"
-#include "geo/map_legend.h"
 #include "output/rank_files.h"
-#include "geo/rank_map_png.h"
 #include "output/rank_map_settings.h"
 
 namespace velmor {
