@@ -72,6 +72,7 @@ struct Batch {
   std::vector<float> samples;           // sampleCount values per case
   std::vector<size_t> level;            // the level found, then the level joined
   std::vector<size_t> previousInLevel;  // the case placed before it in the same level, or noCase
+  std::vector<uint8_t> repeat;          // 1: the case repeats the one before it in the order
 };
 
 // Per level, for the batch being placed: the last case it placed there.
@@ -116,6 +117,7 @@ size_t firstFailing(size_t low, size_t high, const Holds& holds) {
 // being placed.
 struct LevelSearch {
   const CaseRows& rows;
+  const std::vector<double>& sums;
   const std::vector<uint32_t>& blockOrder;
   ThreadPool& workers;
   int32_t* levelOf;
@@ -144,6 +146,10 @@ struct LevelSearch {
   bool levelDominates(const SortLevel& level, const float* row, const float* sample) const;
   // Does a case that this batch placed earlier in the level dominate the case?
   bool batchMemberDominates(size_t level, const float* row, const float* sample) const;
+  // Does the case at this position of the order hold the same values as the one before it? Such
+  // cases lie side by side in the order; they have the same dominators, so the same level, and
+  // dominate the same cases, so they need neither a search nor a place among the level's members.
+  bool repeatsPrevious(size_t position) const;
 
   // Makes the next batch: up to batchLimit cases of order, from position start.
   void startBatch(size_t start);
@@ -157,6 +163,8 @@ struct LevelSearch {
   // hundredth of the cases is placed; returns whether it did.
   template <typename HundredthPlaced>
   bool placeBatch(HundredthPlaced& hundredthPlaced);
+  // placeBatch for the case at position i of the batch, which repeats no case before it.
+  void placeCase(size_t i);
   // Adds the batch's cases to their levels, on the workers, each worker the levels of its own share.
   void joinBatch();
   // joinBatch for the levels numbered share modulo shareCount.
@@ -169,6 +177,7 @@ LevelSearch startLevelSearch(const ComparedRows& compared, ThreadPool& workers, 
   const size_t count = rows.caseCount;
   const size_t batchLimit = std::min(batchSize(workers), std::max<size_t>(count, 1));
   return LevelSearch{.rows = rows,
+                     .sums = compared.sums,
                      .blockOrder = compared.blockOrder,
                      .workers = workers,
                      .levelOf = levelOf,
@@ -181,7 +190,7 @@ LevelSearch startLevelSearch(const ComparedRows& compared, ThreadPool& workers, 
                      .order = dominatorsFirstOrder(rows, compared.sums, workers),
                      .batchLimit = batchLimit,
                      .batch = Batch{std::vector<float>(batchLimit * sampleCount), std::vector<size_t>(batchLimit),
-                                    std::vector<size_t>(batchLimit)},
+                                    std::vector<size_t>(batchLimit), std::vector<uint8_t>(batchLimit)},
                      .progressStep = std::max<size_t>(count / 100, 1)};
 }
 
@@ -205,6 +214,20 @@ inline bool LevelSearch::batchMemberDominates(size_t level, const float* row, co
   return false;
 }
 
+bool LevelSearch::repeatsPrevious(size_t position) const {
+  if (position == 0) return false;
+  const auto c = static_cast<size_t>(order[position]);
+  const auto previous = static_cast<size_t>(order[position - 1]);
+  if (sums[c] != sums[previous]) return false;
+  // Compared as the order compares them: a NaN repeats nothing.
+  const float* row = rows.row(c);
+  const float* previousRow = rows.row(previous);
+  for (size_t k = 0; k < rows.stride; ++k) {
+    if (row[k] != previousRow[k]) return false;
+  }
+  return true;
+}
+
 void LevelSearch::startBatch(size_t start) {
   batchStart = start;
   batchCount = std::min(batchLimit, count - batchStart);
@@ -219,6 +242,8 @@ void LevelSearch::searchBatch() {
 
 void LevelSearch::searchCases(size_t begin, size_t end) {
   for (size_t i = begin; i < end; ++i) {
+    batch.repeat[i] = repeatsPrevious(batchStart + i) ? 1 : 0;
+    if (batch.repeat[i] != 0) continue;
     const float* row = rows.row(static_cast<size_t>(batchCases[i]));
     float* sample = &batch.samples[i * sampleCount];
     for (size_t k = 0; k < sampled.size(); ++k) sample[k] = row[sampled[k]];
@@ -228,23 +253,32 @@ void LevelSearch::searchCases(size_t begin, size_t end) {
   }
 }
 
+void LevelSearch::placeCase(size_t i) {
+  const float* row = rows.row(static_cast<size_t>(batchCases[i]));
+  const float* sample = &batch.samples[i * sampleCount];
+  const size_t level = firstFailing(batch.level[i], levels.size(), [&](size_t searched) {
+    return batchMemberDominates(searched, row, sample);
+  });
+  if (level == levels.size()) {
+    levels.emplace_back();
+    batchMembers.emplace_back();
+  }
+  BatchMembers& members = batchMembers[level];
+  batch.previousInLevel[i] = members.batchNumber == batchNumber ? members.newest : noCase;
+  members = {batchNumber, i};
+  batch.level[i] = level;
+}
+
 template <typename HundredthPlaced>
 bool LevelSearch::placeBatch(HundredthPlaced& hundredthPlaced) {
   bool passedHundredth = false;
   for (size_t i = 0; i < batchCount; ++i) {
-    const float* row = rows.row(static_cast<size_t>(batchCases[i]));
-    const float* sample = &batch.samples[i * sampleCount];
-    const size_t level = firstFailing(batch.level[i], levels.size(), [&](size_t searched) {
-      return batchMemberDominates(searched, row, sample);
-    });
-    if (level == levels.size()) {
-      levels.emplace_back();
-      batchMembers.emplace_back();
+    if (batch.repeat[i] != 0) {
+      // The level of the case before it, placed just now or in the batch before, which has joined it.
+      batch.level[i] = i > 0 ? batch.level[i - 1] : static_cast<size_t>(levelOf[order[batchStart - 1]] - 1);
+    } else {
+      placeCase(i);
     }
-    BatchMembers& members = batchMembers[level];
-    batch.previousInLevel[i] = members.batchNumber == batchNumber ? members.newest : noCase;
-    members = {batchNumber, i};
-    batch.level[i] = level;
     const size_t index = batchStart + i;
     if ((index + 1) % progressStep == 0 && index + 1 < count) {
       passedHundredth = true;
@@ -264,10 +298,11 @@ void LevelSearch::joinShare(size_t share, size_t shareCount) {
   for (size_t i = 0; i < batchCount; ++i) {
     const size_t level = batch.level[i];
     if (level % shareCount != share) continue;
+    levelOf[static_cast<size_t>(batchCases[i])] = static_cast<int32_t>(level + 1);
+    if (batch.repeat[i] != 0) continue;
     levels[level].members.push_back(batchCases[i]);
     levels[level].samples.insert(levels[level].samples.end(), &batch.samples[i * sampleCount],
                                  &batch.samples[(i + 1) * sampleCount]);
-    levelOf[static_cast<size_t>(batchCases[i])] = static_cast<int32_t>(level + 1);
   }
 }
 

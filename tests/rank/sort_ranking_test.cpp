@@ -89,6 +89,52 @@ TEST(SortRanking, GivesTheSameResultsOnEveryThreadCount) {
   }
 }
 
+// Repeated rows (barren cells) take the level of their first copy without a search: runs of copies
+// longer than a batch, copies that start a batch, copies far apart in case order and copies of
+// cases on every level give the windowed run's levels on every number of workers.
+TEST(SortRanking, RepeatedRowsTakeTheLevelOfTheirCopies) {
+  std::mt19937 random(7);
+  ValueMatrix values(6, std::vector<float>(3000));
+  const std::vector<float> zeros(values.size(), 0.0f);
+  std::vector<std::vector<float>> distinct;
+  for (int row = 0; row < 40; ++row) {
+    std::vector<float> drawn;
+    for (size_t k = 0; k < values.size(); ++k) drawn.push_back(static_cast<float>(std::uniform_int_distribution<int>(0, 9)(random)));
+    distinct.push_back(drawn);
+  }
+  for (size_t c = 0; c < values[0].size(); ++c) {
+    // A third zeros, a third copies of forty rows, a third rows of their own.
+    const int kind = std::uniform_int_distribution<int>(0, 2)(random);
+    for (size_t k = 0; k < values.size(); ++k) {
+      values[k][c] = kind == 0   ? zeros[k]
+                     : kind == 1 ? distinct[static_cast<size_t>(std::uniform_int_distribution<int>(0, 39)(random))][k]
+                                 : static_cast<float>(std::uniform_int_distribution<int>(0, 40)(random));
+    }
+  }
+  const auto count = static_cast<int32_t>(values[0].size());
+  for (const int32_t direction : {2, 3}) {
+    const CaseRows rows = toCaseRows(values, {}, values[0].size());
+    RankingSettings settings;
+    settings.direction.number = direction;
+    settings.windowSize = 50;
+    settings.threadCount = 1;
+    CaseVectors windowed = makeCaseVectors(count);
+    std::ostringstream windowedConsole;
+    rankCases(windowed, rows, settings, windowedConsole);
+    settings.engine = RankingEngine::sort;
+    for (const unsigned threads : {1u, 2u, 3u}) {
+      SCOPED_TRACE("direction " + std::to_string(direction) + ", " + std::to_string(threads) + " threads");
+      CaseVectors sorted = makeCaseVectors(count);
+      std::ostringstream sortedConsole;
+      settings.threadCount = threads;
+      rankCases(sorted, rows, settings, sortedConsole);
+      EXPECT_EQ(sorted.caseRank, windowed.caseRank);
+      EXPECT_EQ(sorted.caseRank01, windowed.caseRank01);
+      EXPECT_EQ(sorted.caseFlag, windowed.caseFlag);
+    }
+  }
+}
+
 // The line is rewritten at every whole percent of the cases placed, and closed once.
 TEST(SortRanking, ProgressShowsLevelsAndShareOfCasesPlaced) {
   const ValueMatrix values = {{3, 2, 1, 2}};
