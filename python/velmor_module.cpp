@@ -147,9 +147,10 @@ void giveWarnings(const std::vector<std::string>& warnings) {
 using ValuesArray = py::array_t<float, py::array::c_style | py::array::forcecast>;
 
 // The options as the program's option table takes and checks them, with its messages, in the
-// order of the keywords; without progress the run is quiet.
+// order of the keywords; without progress the run is quiet. Asking for the sweeps makes "auto"
+// run the windows, whose counts they are.
 RunOptions rankingOptions(int64_t order, int64_t direction, int64_t window, const std::string& engine,
-                          int64_t threads, bool rescale, int64_t transform, bool progress) {
+                          int64_t threads, bool rescale, int64_t transform, bool progress, bool askSweeps) {
   OptionDraft draft;
   const auto check = [](MaybeError error) {
     if (error) throw py::value_error(error->message);
@@ -158,7 +159,7 @@ RunOptions rankingOptions(int64_t order, int64_t direction, int64_t window, cons
   check(applyOptionNumber(draft, "--direction", direction));
   check(applyOptionNumber(draft, "--window", window));
   check(applyOptionNumber(draft, "--transform", transform));
-  check(applyOptionText(draft, *findOption("--engine"), engine, nullptr));
+  check(applyOptionText(draft, *findOption("--engine"), askSweeps && engine == "auto" ? "windows" : engine, nullptr));
   check(applyOptionNumber(draft, "--threads", threads));
   if (!rescale) findOption("--no-rescale")->setSwitch(draft);
   draft.options.quiet = !progress;
@@ -179,8 +180,10 @@ py::array_t<float> onGrid(const TemplateRaster& grid, const std::vector<int32_t>
 }
 
 RasterResult rankRasterFile(const std::string& path, int64_t order, int64_t direction, int64_t window,
-                            const std::string& engine, int64_t threads, bool rescale, int64_t transform, bool progress) {
-  RunOptions options = rankingOptions(order, direction, window, engine, threads, rescale, transform, progress);
+                            const std::string& engine, int64_t threads, bool rescale, int64_t transform, bool progress,
+                            bool askSweeps) {
+  RunOptions options =
+      rankingOptions(order, direction, window, engine, threads, rescale, transform, progress, askSweeps);
   options.rasterInput = true;
   options.paths.inputFile = path;
   const GeoFunctions* geo = nullptr;
@@ -206,13 +209,14 @@ RasterResult rankRasterFile(const std::string& path, int64_t order, int64_t dire
 }
 
 Ranking rank(const ValuesArray& values, int64_t order, int64_t direction, int64_t window, const std::string& engine,
-             int64_t threads, bool rescale, int64_t transform, bool progress) {
+             int64_t threads, bool rescale, int64_t transform, bool progress, bool askSweeps) {
   if (values.ndim() != 2) {
     throw py::value_error("values must be a 2-D array of cases x percentiles, not " + std::to_string(values.ndim()) +
                           "-D");
   }
   const ArrayTable array{values.data(), static_cast<size_t>(values.shape(0)), static_cast<size_t>(values.shape(1))};
-  const RunOptions options = rankingOptions(order, direction, window, engine, threads, rescale, transform, progress);
+  const RunOptions options =
+      rankingOptions(order, direction, window, engine, threads, rescale, transform, progress, askSweeps);
   RankedCases ranked;
   std::vector<SweepCounts> sweeps;
   std::vector<std::string> warnings;
@@ -239,7 +243,8 @@ PYBIND11_MODULE(velmor, module) {
       .def_readonly("unseparated", &Ranking::unseparated, "cases no sweep placed, which got the last level")
       .def_readonly("sweeps", &Ranking::sweeps,
                     "int64 array, one row per sweep of the windows engine: the cases that survived window "
-                    "levels 1, 2 and 3 and the cases placed (no rows for the sort engine)")
+                    "levels 1, 2 and 3 and the cases placed (no rows for the sort engine; sweeps=True "
+                    "makes engine \"auto\" run the windows)")
       .def("__repr__", [](const Ranking& ranking) {
         return "<velmor.Ranking of " + std::to_string(ranking.levels.size()) + " cases, " +
                std::to_string(ranking.lastLevel) + " levels>";
@@ -262,8 +267,8 @@ PYBIND11_MODULE(velmor, module) {
       });
 
   module.def("rank_raster", &rankRasterFile, py::arg("path"), py::arg("order") = 2, py::arg("direction") = 0,
-             py::arg("window") = 0, py::arg("engine") = "windows", py::arg("threads") = 0, py::arg("rescale") = true,
-             py::arg("transform") = 0, py::arg("progress") = false,
+             py::arg("window") = 0, py::arg("engine") = "auto", py::arg("threads") = 0, py::arg("rescale") = true,
+             py::arg("transform") = 0, py::arg("progress") = false, py::arg("sweeps") = false,
              R"(Ranks the pixels of a raster whose bands are the percentiles, as the program's --raster does.
 
 Every pixel where each band holds a value (neither NoData nor NaN) is a case; the bands are the
@@ -272,15 +277,17 @@ raster's grid, NaN where no case lies, with its geotransform and coordinate syst
 that cannot be opened or read raises OSError; bad options and values raise ValueError.)");
 
   module.def("rank", &rank, py::arg("values"), py::arg("order") = 2, py::arg("direction") = 0, py::arg("window") = 0,
-             py::arg("engine") = "windows", py::arg("threads") = 0, py::arg("rescale") = true,
-             py::arg("transform") = 0, py::arg("progress") = false,
+             py::arg("engine") = "auto", py::arg("threads") = 0, py::arg("rescale") = true,
+             py::arg("transform") = 0, py::arg("progress") = false, py::arg("sweeps") = false,
              R"(Ranks the cases (rows) of values, a 2-D array of cases x percentiles, by stochastic dominance.
 
 The options are the program's: order 1 to 4 (FSD, SSD, SSD on integrals, TSD; negative also turns
 rescaling off), direction 0 to 3 (0 and 2 larger is better, 1 and 3 smaller; 2 and 3 strict),
-window (0 derives it from the case count), engine "windows" or "sort" (strict directions),
-threads (0: one per core), rescale (False keeps the levels as rank values) and transform 0 to 3.
-Constant columns are dropped as the program drops them; every value must be finite.
-progress=True prints the program's progress display. Bad values and options raise ValueError
-with the program's message; Ctrl-C stops the ranking between sweeps.)");
+window (0 derives it from the case count), engine "auto", "windows" or "sort" (strict
+directions), threads (0: one per core), rescale (False keeps the levels as rank values) and
+transform 0 to 3. Constant columns are dropped as the program drops them; every value must be
+finite. progress=True prints the program's progress display. "auto" runs the sort engine where
+it gives the same levels and no window count is asked for (a strict direction without progress
+or sweeps=True), else the windows. Bad values and options raise ValueError with the program's
+message; Ctrl-C stops the ranking between sweeps.)");
 }

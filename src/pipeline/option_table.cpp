@@ -50,8 +50,10 @@ bool setGridColumns(OptionDraft& draft, int64_t value) {
 }
 
 MaybeError setEngine(OptionDraft& draft, std::string_view value, GeoFunctionsSource) {
-  if (value != "windows" && value != "sort") return invalidValue("--engine", value);
-  draft.options.engine = value == "sort" ? RankingEngine::sort : RankingEngine::windows;
+  if (value == "auto") draft.options.engine = RankingEngine::automatic;
+  else if (value == "windows") draft.options.engine = RankingEngine::windows;
+  else if (value == "sort") draft.options.engine = RankingEngine::sort;
+  else return invalidValue("--engine", value);
   return std::nullopt;
 }
 
@@ -140,7 +142,9 @@ constexpr OptionSpec options[] = {
      .maximum = 4096},
     {.name = "--engine",
      .valueName = "NAME",
-     .help = "windows (default): the windowed run with its survivor counts;\n"
+     .help = "auto (default): sort with --quiet in a strict direction (the\n"
+             "same files, no window counts to show), windows otherwise;\n"
+             "windows: the windowed run with its survivor counts;\n"
              "sort: the same levels and files from a non-dominated sort, much\n"
              "faster on large tables, strict directions only; its progress line\n"
              "shows the levels found and the share of cases placed",
@@ -178,7 +182,7 @@ constexpr OptionSpec options[] = {
              "cases; give no LinkFile: the results take the raster's grid",
      .setSwitch = [](OptionDraft& draft) { draft.options.rasterInput = true; }},
     {.name = "--quiet",
-     .help = "no progress line (for logs and scripts); all else as without it",
+     .help = "no progress display, for logs and scripts; all else unchanged",
      .setSwitch = [](OptionDraft& draft) { draft.options.quiet = true; }},
     {.name = "--report",
      .valueName = "FILE",

@@ -21,7 +21,9 @@ void prepareCases(InputTable& table, const RunOptions& options, const RunHooks& 
 void rankPreparedCases(const InputTable& table, std::ostream& out, RankedCases& ranked,
                        std::vector<std::string>& warnings) {
   out << "Ranking data by " << ranked.ranking.order.consoleName() << " ..." << std::endl;
-  ranked.lastLevel = rankCases(ranked.cases, table.rows, ranked.ranking, out);
+  RankingEngine engineRan = ranked.ranking.engine;
+  ranked.lastLevel = rankCases(ranked.cases, table.rows, ranked.ranking, out, &engineRan);
+  ranked.ranking.engine = engineRan;
   out.flush();
   ranked.levels = countLevels(ranked.cases, ranked.lastLevel);
   if (ranked.levels.casesUnseparated != 0) {

@@ -17,7 +17,7 @@ namespace velmor {
 // The cases of a run as the ranking leaves them.
 struct RankedCases {
   CaseVectors cases;
-  RankingSettings ranking;  // as the ranking runs: engine, window size, workers, hooks
+  RankingSettings ranking;  // as the ranking runs: window size, workers, hooks; once ranked, the engine that ran
   int32_t lastLevel = 0;
   LevelCounts levels;
 };

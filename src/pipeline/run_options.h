@@ -22,10 +22,10 @@ struct RunPaths {
 // module) through the option table (option_table.h), which checks it, and read by the phases.
 struct RunOptions {
   RunSettings settings;
-  RankingEngine engine = RankingEngine::windows;
+  RankingEngine engine = RankingEngine::automatic;
   unsigned threadCount = 0;      // 0: one worker per core
   RankMapSettings rankMap;       // --grid-columns, --cell-size, --origin, --crs, --like; levels with --no-rescale
-  bool quiet = false;            // --quiet: no progress lines
+  bool quiet = false;            // --quiet: no progress display
   std::string reportFile;        // --report: where the run report goes; empty for none
   bool rasterInput = false;      // --raster: the input is a raster, its bands the variables, its pixels the cases
   RunPaths paths;

@@ -24,7 +24,7 @@ namespace velmor {
 // level by the non-dominated sort while the calling thread sweeps, then each runs ranges of
 // consecutive sweeps (sweep_ranges.h); otherwise a level's windows are split over the workers in
 // contiguous parts. None of this changes a result, the progress line included. With
-// settings.quiet the progress lines are left out, not the header or the closing line.
+// settings.quiet the whole progress display is left out.
 int32_t rankFast(CaseVectors& cases, const ComparedRows& compared, const RankingSettings& settings,
                  std::ostream& out);
 

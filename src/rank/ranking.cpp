@@ -4,6 +4,7 @@
 #include "prepare/window_size.h"
 #include "rank/compared_rows.h"
 #include "rank/fast_ranking.h"
+#include "rank/first_level.h"
 #include "rank/sort_ranking.h"
 
 namespace velmor {
@@ -22,9 +23,20 @@ int rankingThreadCount(const RankingSettings& settings) {
   return static_cast<int>(workerCount(settings.threadCount));
 }
 
-int32_t rankCases(CaseVectors& cases, const CaseRows& rows, const RankingSettings& settings, std::ostream& out) {
+RankingEngine chosenEngine(const RankingSettings& settings, const ComparedRows& compared) {
+  if (settings.engine != RankingEngine::automatic) return settings.engine;
+  // Strict dominance on rows without NaN is transitive: the windows then place each case on its
+  // level of the non-dominated sort, and only their counts tell them apart.
+  const bool sameLevels = settings.direction.isStrict() && isTransitive(compared);
+  return sameLevels && settings.quiet ? RankingEngine::sort : RankingEngine::windows;
+}
+
+int32_t rankCases(CaseVectors& cases, const CaseRows& rows, const RankingSettings& settings, std::ostream& out,
+                  RankingEngine* engineRan) {
   const ComparedRows compared = compareRows(rows, settings.direction.isStrict());
-  if (settings.engine == RankingEngine::sort) return rankBySorting(cases, compared, settings, out);
+  const RankingEngine engine = chosenEngine(settings, compared);
+  if (engineRan != nullptr) *engineRan = engine;
+  if (engine == RankingEngine::sort) return rankBySorting(cases, compared, settings, out);
   return rankFast(cases, compared, settings, out);
 }
 

@@ -8,8 +8,9 @@
 
 namespace velmor {
 
-// The ranking engine: the windowed run, or (strict directions) the non-dominated sort.
-enum class RankingEngine { windows, sort };
+// The ranking engine: the windowed run, or (strict directions) the non-dominated sort, or
+// whichever gives the same results faster (chosenEngine).
+enum class RankingEngine { windows, sort, automatic };
 
 // How the windowed run keeps its first window level from sweep to sweep: by whichever method
 // suits the recent sweeps, or always by one (for tests and measurements; a NaN among the values
@@ -24,7 +25,7 @@ struct RankingSettings {
   uint32_t windowSize = 25;    // as derived, or any size above 0
   bool noRescale = false;
   unsigned threadCount = 0;    // 0: one per core
-  bool quiet = false;          // no rewritten progress line; the header and the closing line stay
+  bool quiet = false;          // no progress display at all: no header, no progress line, no closing line
   FirstLevelMethod firstLevel = FirstLevelMethod::automatic;
   // In a strict direction the windowed run shares its sweeps among the workers: one takes over
   // the later half of another's when that half costs at least this many sweeps of the pool at its

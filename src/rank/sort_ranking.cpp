@@ -348,7 +348,7 @@ int32_t rankBySorting(CaseVectors& cases, const ComparedRows& compared, const Ra
   const auto keepGoing = [&settings] { return !settings.keepGoing || settings.keepGoing(); };
   const int32_t lastLevel = findLevels(compared, workers, printProgress, keepGoing, cases.caseRank.data());
   assignFinalRanks(cases, lastLevel, settings.noRescale);
-  printSortFinalLine(out, lastLevel);
+  if (!settings.quiet) printSortFinalLine(out, lastLevel);
   return lastLevel;
 }
 

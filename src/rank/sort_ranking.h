@@ -18,7 +18,7 @@ namespace velmor {
 // same values as the case before it in that order takes its level without a search. Gives the same
 // levels, rank values and flags as the windowed run in a strict direction. The sort and the
 // searches run on settings.threadCount workers (0: one per processor); no result depends on their
-// number. Prints its progress line (not when settings.quiet) and final line to out and returns the
+// number. Prints its progress line and final line to out (neither when settings.quiet) and returns the
 // last level. Asks settings.keepGoing after each batch of cases that passed a hundredth of them.
 // Reads only noRescale, quiet, threadCount and keepGoing of the settings.
 int32_t rankBySorting(CaseVectors& cases, const ComparedRows& compared, const RankingSettings& settings,

@@ -38,7 +38,7 @@ bool SweepReport::tell(int32_t sweepLevel, const SweepCounts& counts) {
   level = sweepLevel;
   last = counts;
   if (settings.sweepDone) settings.sweepDone(level, counts);
-  if (remaining == caseCount) printProgressHeader(out);
+  if (remaining == caseCount && !settings.quiet) printProgressHeader(out);
   remaining -= static_cast<size_t>(counts.placed);
   if (counts.placed == 0) return false;
   if (!settings.quiet) {
@@ -50,6 +50,7 @@ bool SweepReport::tell(int32_t sweepLevel, const SweepCounts& counts) {
 }
 
 void SweepReport::close() {
+  if (settings.quiet) return;
   last.placed = 0;
   printFinalProgressLine(out, progressTexts(settings.order), level, last);
 }

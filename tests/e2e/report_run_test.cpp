@@ -265,4 +265,38 @@ TEST_F(ReportRun, AReportThatCannotBeCreatedStopsTheRunBeforeTheRanking) {
   EXPECT_TRUE(velmor::testing::filesIn(folder.path()).empty());
 }
 
+// The default engine sorts a quiet run in a strict direction, and runs the windows where their
+// counts are shown or the direction is weak; the result files are the windows' own either way,
+// and the report says which engine ran.
+TEST_F(ReportRun, TheAutomaticEngineRecordsTheEngineThatRan) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    const char* engine;
+  };
+  const Case cases[] = {
+      {"quiet strict", {"--quiet", "--direction", "2"}, "sort"},
+      {"strict, shown", {"--direction", "2"}, "windows"},
+      {"quiet weak", {"--quiet"}, "windows"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> forced = c.options;
+    forced.insert(forced.end(), {"--engine", "windows", (examples / "yields.txt").string(), "windows_",
+                                 (examples / "links.txt").string()});
+    ASSERT_EQ(run(forced).exitCode, 0);
+    std::vector<std::string> automatic = c.options;
+    automatic.insert(automatic.end(), {"--report", "r.json", (examples / "yields.txt").string(), "auto_",
+                                       (examples / "links.txt").string()});
+    const ProcessResult result = run(automatic);
+    ASSERT_EQ(result.exitCode, 0) << result.errors;
+    EXPECT_EQ(parseReport(folder.path() / "r.json")["settings"]["engine"], c.engine);
+    for (const char* file : {"ranked.txt", "rank", "rank.txt"}) {
+      EXPECT_EQ(readFile(folder.path() / (std::string("auto_") + file)),
+                readFile(folder.path() / (std::string("windows_") + file)))
+          << file;
+    }
+  }
+}
+
 }  // namespace

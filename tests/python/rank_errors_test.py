@@ -75,7 +75,7 @@ def test_ctrl_c_stops_a_long_ranking_between_sweeps():
     timer.start()
     try:
         with pytest.raises(KeyboardInterrupt):
-            velmor.rank(chain, direction=2)
+            velmor.rank(chain, direction=2, engine="windows")
     finally:
         timer.cancel()
     assert time.monotonic() - started < 30

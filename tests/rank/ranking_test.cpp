@@ -1,10 +1,11 @@
-// The ranking entry: a quiet ranking gives the same results and the same console, less the
-// progress lines, with either engine.
+// The ranking entry: a quiet ranking gives the same results and prints nothing, with either
+// engine; the automatic engine sorts only where that changes no result and no count is shown.
 #include "rank/ranking.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <random>
 #include <sstream>
 #include <string>
@@ -19,30 +20,12 @@ using testing::makeRandomTable;
 using testing::preparedRows;
 using testing::RandomTable;
 
-// The console without its progress lines: every piece that starts by moving the cursor back
-// (a run of backspaces or a carriage return) and has no line end is left out; the header and the
-// closing line, which end their lines, stay.
-std::string withoutProgressLines(const std::string& console) {
-  std::string kept;
-  size_t start = 0;
-  while (start < console.size()) {
-    size_t end = start;
-    while (end < console.size() && (console[end] == '\b' || console[end] == '\r')) ++end;
-    end = console.find_first_of("\b\r", end);
-    if (end == std::string::npos) end = console.size();
-    const std::string piece = console.substr(start, end - start);
-    if (piece.find('\n') != std::string::npos) kept += piece;
-    start = end;
-  }
-  return kept;
-}
-
 struct EngineCase {
   const char* name;
   RankingEngine engine;
 };
 
-TEST(Ranking, QuietLeavesOutOnlyTheProgressLines) {
+TEST(Ranking, QuietLeavesOutTheWholeProgressDisplay) {
   const EngineCase engines[] = {{"windows", RankingEngine::windows}, {"sort", RankingEngine::sort}};
   for (const EngineCase& engine : engines) {
     std::mt19937 random(41);
@@ -72,35 +55,78 @@ TEST(Ranking, QuietLeavesOutOnlyTheProgressLines) {
       ASSERT_EQ(quiet.caseRank, shown.caseRank);
       ASSERT_EQ(quiet.caseRank01, shown.caseRank01);
       ASSERT_EQ(quiet.caseFlag, shown.caseFlag);
-      ASSERT_EQ(quietConsole.str(), withoutProgressLines(shownConsole.str()));
-      if (quietConsole.str() != shownConsole.str()) ++runsWithProgressLines;
+      ASSERT_EQ(quietConsole.str(), "");
+      if (shownConsole.str().find_first_of("\b\r") != std::string::npos) ++runsWithProgressLines;
     }
     EXPECT_GT(runsWithProgressLines, 100) << engine.name << ": too few runs showed progress lines to compare";
   }
 }
 
-// The closing line stays exactly as it was: with the windowed engine it still starts by moving
-// back over a progress line.
-TEST(Ranking, QuietRunKeepsTheHeaderAndClosingLine) {
+// Neither the header nor the closing line is left: both engines' quiet consoles are empty.
+TEST(Ranking, QuietRunPrintsNothing) {
   const ValueMatrix values = {{3, 2, 1, 2}};
   const RandomTable table{values, 4};
   RankingSettings settings;
   settings.direction.number = 2;
   settings.quiet = true;
   const CaseRows rows = preparedRows(table, settings.order, settings.direction);
-  const std::string backspaces(111, '\b');
+  for (const RankingEngine engine : {RankingEngine::windows, RankingEngine::sort}) {
+    settings.engine = engine;
+    CaseVectors cases = makeCaseVectors(4);
+    std::ostringstream console;
+    EXPECT_EQ(rankCases(cases, rows, settings, console), 3);
+    EXPECT_EQ(console.str(), "");
+  }
+}
 
-  CaseVectors windowed = makeCaseVectors(4);
-  std::ostringstream windowedConsole;
-  EXPECT_EQ(rankCases(windowed, rows, settings, windowedConsole), 3);
-  EXPECT_EQ(windowedConsole.str(), "               \t\t\t BNL level \t1\t2\t3\tFinal\n" + backspaces +
-                                       " Rank 3 - 100% done     \t N(points):\t1\t1\t1\t0  \n");
+struct AutomaticCase {
+  const char* name;
+  int32_t direction;
+  bool quiet;
+  bool withNaN;
+  RankingEngine expected;
+};
 
-  settings.engine = RankingEngine::sort;
-  CaseVectors sorted = makeCaseVectors(4);
-  std::ostringstream sortedConsole;
-  EXPECT_EQ(rankCases(sorted, rows, settings, sortedConsole), 3);
-  EXPECT_EQ(sortedConsole.str(), "\r Rank 3 - 100% done    \n");
+// The automatic engine sorts where the levels are the non-dominated fronts (a strict direction,
+// no NaN) and no window count is shown; the results are the windowed run's in every case.
+TEST(Ranking, AutomaticEngineSortsOnlyWhereNothingChanges) {
+  const AutomaticCase cases[] = {
+      {"quiet strict", 2, true, false, RankingEngine::sort},
+      {"quiet strict, smaller better", 3, true, false, RankingEngine::sort},
+      {"strict with the display shown", 2, false, false, RankingEngine::windows},
+      {"quiet weak", 0, true, false, RankingEngine::windows},
+      {"quiet strict with a NaN", 2, true, true, RankingEngine::windows},
+  };
+  std::mt19937 random(5);
+  for (const AutomaticCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    RandomTable table = makeRandomTable(random);
+    while (table.caseCount < 3 || table.values.empty()) table = makeRandomTable(random);
+    if (c.withNaN) table.values[0][1] = std::numeric_limits<float>::quiet_NaN();
+    RankingSettings settings;
+    settings.direction.number = c.direction;
+    settings.quiet = c.quiet;
+    settings.windowSize = 4;
+    const CaseRows rows = preparedRows(table, settings.order, settings.direction);
+    EXPECT_EQ(chosenEngine(settings, compareRows(rows, settings.direction.isStrict())), RankingEngine::windows);
+
+    settings.engine = RankingEngine::automatic;
+    CaseVectors automatic = makeCaseVectors(table.caseCount);
+    std::ostringstream automaticConsole;
+    RankingEngine ran = RankingEngine::automatic;
+    const int32_t automaticLevels = rankCases(automatic, rows, settings, automaticConsole, &ran);
+    EXPECT_EQ(ran, c.expected);
+    settings.engine = RankingEngine::windows;
+    CaseVectors windowed = makeCaseVectors(table.caseCount);
+    std::ostringstream windowedConsole;
+    EXPECT_EQ(rankCases(windowed, rows, settings, windowedConsole), automaticLevels);
+    EXPECT_EQ(automatic.caseRank, windowed.caseRank);
+    EXPECT_EQ(automatic.caseRank01, windowed.caseRank01);
+    EXPECT_EQ(automatic.caseFlag, windowed.caseFlag);
+    if (c.quiet) {
+      EXPECT_EQ(automaticConsole.str(), "");
+    }
+  }
 }
 
 // A chain: case c dominates every later case, so each sweep places one case.
