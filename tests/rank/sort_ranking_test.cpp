@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <random>
 #include <sstream>
 #include <string>
@@ -51,6 +52,35 @@ TEST(SortRanking, MatchesTheWindowedRunOnRandomTables) {
   }
 }
 
+// Ranks the values with the windowed run on one worker, then with the sorting engine on each
+// number of workers: the same levels, rank values and flags, and the same console on each.
+void expectSortedLikeWindowed(const ValueMatrix& values, int32_t direction, uint32_t windowSize,
+                              std::initializer_list<unsigned> threadCounts) {
+  const auto count = static_cast<int32_t>(values[0].size());
+  const CaseRows rows = toCaseRows(values, {}, values[0].size());
+  RankingSettings settings;
+  settings.direction.number = direction;
+  settings.windowSize = windowSize;
+  settings.threadCount = 1;
+  CaseVectors windowed = makeCaseVectors(count);
+  std::ostringstream windowedConsole;
+  rankCases(windowed, rows, settings, windowedConsole);
+  settings.engine = RankingEngine::sort;
+  std::string firstConsole;
+  for (const unsigned threads : threadCounts) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    CaseVectors sorted = makeCaseVectors(count);
+    std::ostringstream sortedConsole;
+    settings.threadCount = threads;
+    rankCases(sorted, rows, settings, sortedConsole);
+    EXPECT_EQ(sorted.caseRank, windowed.caseRank);
+    EXPECT_EQ(sorted.caseRank01, windowed.caseRank01);
+    EXPECT_EQ(sorted.caseFlag, windowed.caseFlag);
+    if (firstConsole.empty()) firstConsole = sortedConsole.str();
+    EXPECT_EQ(sortedConsole.str(), firstConsole);
+  }
+}
+
 // Thousands of cases, so that the cases are placed in many batches: nearly ordered ones, where a
 // case's dominators are often its neighbours in the sort, and spread ones with wide levels. Every
 // number of workers gives the windowed run's levels and console.
@@ -64,28 +94,8 @@ TEST(SortRanking, GivesTheSameResultsOnEveryThreadCount) {
         variable[c] = static_cast<float>(base + std::uniform_int_distribution<int>(0, spread)(random));
       }
     }
-    const auto count = static_cast<int32_t>(values[0].size());
-    const CaseRows rows = toCaseRows(values, {}, values[0].size());
-    RankingSettings settings;
-    settings.direction.number = 2;
-    settings.windowSize = 100;
-    settings.threadCount = 1;
-    CaseVectors windowed = makeCaseVectors(count);
-    std::ostringstream windowedConsole;
-    rankCases(windowed, rows, settings, windowedConsole);
-    settings.engine = RankingEngine::sort;
-    std::string oneThreadConsole;
-    for (const unsigned threads : {1u, 2u, 3u, 8u}) {
-      SCOPED_TRACE("spread " + std::to_string(spread) + ", " + std::to_string(threads) + " threads");
-      CaseVectors sorted = makeCaseVectors(count);
-      std::ostringstream sortedConsole;
-      settings.threadCount = threads;
-      rankCases(sorted, rows, settings, sortedConsole);
-      EXPECT_EQ(sorted.caseRank, windowed.caseRank);
-      EXPECT_EQ(sorted.caseRank01, windowed.caseRank01);
-      if (threads == 1) oneThreadConsole = sortedConsole.str();
-      EXPECT_EQ(sortedConsole.str(), oneThreadConsole);
-    }
+    SCOPED_TRACE("spread " + std::to_string(spread));
+    expectSortedLikeWindowed(values, 2, 100, {1u, 2u, 3u, 8u});
   }
 }
 
@@ -111,27 +121,9 @@ TEST(SortRanking, RepeatedRowsTakeTheLevelOfTheirCopies) {
                                  : static_cast<float>(std::uniform_int_distribution<int>(0, 40)(random));
     }
   }
-  const auto count = static_cast<int32_t>(values[0].size());
   for (const int32_t direction : {2, 3}) {
-    const CaseRows rows = toCaseRows(values, {}, values[0].size());
-    RankingSettings settings;
-    settings.direction.number = direction;
-    settings.windowSize = 50;
-    settings.threadCount = 1;
-    CaseVectors windowed = makeCaseVectors(count);
-    std::ostringstream windowedConsole;
-    rankCases(windowed, rows, settings, windowedConsole);
-    settings.engine = RankingEngine::sort;
-    for (const unsigned threads : {1u, 2u, 3u}) {
-      SCOPED_TRACE("direction " + std::to_string(direction) + ", " + std::to_string(threads) + " threads");
-      CaseVectors sorted = makeCaseVectors(count);
-      std::ostringstream sortedConsole;
-      settings.threadCount = threads;
-      rankCases(sorted, rows, settings, sortedConsole);
-      EXPECT_EQ(sorted.caseRank, windowed.caseRank);
-      EXPECT_EQ(sorted.caseRank01, windowed.caseRank01);
-      EXPECT_EQ(sorted.caseFlag, windowed.caseFlag);
-    }
+    SCOPED_TRACE("direction " + std::to_string(direction));
+    expectSortedLikeWindowed(values, direction, 50, {1u, 2u, 3u});
   }
 }
 
