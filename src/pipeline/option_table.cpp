@@ -31,22 +31,33 @@ std::optional<double> parseDecimal(std::string_view text) {
 // Number setters for a field of the settings as typed, and of the other options; the table's
 // range has made sure the value fits.
 template <auto field>
-bool setSetting(OptionDraft& draft, int64_t value) {
+bool setSetting(OptionDraft& draft, int64_t value, std::string_view) {
   auto& setting = draft.numbers.*field;
   setting = static_cast<std::remove_reference_t<decltype(setting)>>(value);
   return true;
 }
 
 template <auto field>
-bool setRunOption(OptionDraft& draft, int64_t value) {
+bool setRunOption(OptionDraft& draft, int64_t value, std::string_view) {
   auto& option = draft.options.*field;
   option = static_cast<std::remove_reference_t<decltype(option)>>(value);
   return true;
 }
 
-bool setGridColumns(OptionDraft& draft, int64_t value) {
+bool setGridColumns(OptionDraft& draft, int64_t value, std::string_view) {
   draft.options.rankMap.gridColumns = static_cast<int32_t>(value);
   return true;
+}
+
+// Order 0 has no meaning, not even with its sign.
+bool setOrder(OptionDraft& draft, int64_t value, std::string_view typed) {
+  return value != 0 && setSetting<&SettingNumbers::order>(draft, value, typed);
+}
+
+// Kept as typed for the message about a direction the order does not take.
+bool setDirection(OptionDraft& draft, int64_t value, std::string_view typed) {
+  draft.directionAsTyped = typed;
+  return setSetting<&SettingNumbers::direction>(draft, value, typed);
 }
 
 MaybeError setEngine(OptionDraft& draft, std::string_view value, GeoFunctionsSource) {
@@ -100,8 +111,7 @@ constexpr OptionSpec options[] = {
      .valueName = "N",
      .help = "1 FSD, 2 SSD (default), 3 SSD integrals, 4 TSD;\n"
              "-1..-4 also switch rescaling off",
-     // Order 0 has no meaning, not even with its sign.
-     .setNumber = [](OptionDraft& draft, int64_t value) { return value != 0 && setSetting<&SettingNumbers::order>(draft, value); },
+     .setNumber = setOrder,
      .minimum = -4,
      .maximum = 4},
     {.name = "--direction",
@@ -109,7 +119,7 @@ constexpr OptionSpec options[] = {
      .help = "0 larger better, weak (default); 1 smaller better, weak;\n"
              "2 larger better, strict; 3 smaller better, strict\n"
              "(with --order 4 only 0 and 2)",
-     .setNumber = setSetting<&SettingNumbers::direction>,
+     .setNumber = setDirection,
      .minimum = 0,
      .maximum = 3},
     {.name = "--no-rescale",
@@ -241,10 +251,9 @@ MaybeError checkCombinations(const RunOptions& options, const std::string& direc
 
 // Sets a number option to value, typed as typed; the error shows it as typed.
 MaybeError setNumber(OptionDraft& draft, const OptionSpec& option, int64_t value, std::string_view typed) {
-  if (value < option.minimum || value > option.maximum || !option.setNumber(draft, value)) {
+  if (value < option.minimum || value > option.maximum || !option.setNumber(draft, value, typed)) {
     return invalidValue(option.name, typed);
   }
-  if (option.name == "--direction") draft.directionAsTyped = typed;
   return std::nullopt;
 }
 

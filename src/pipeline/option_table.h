@@ -24,14 +24,15 @@ struct OptionDraft {
 };
 
 // One option: its name, its value and its help. A switch takes no value and sets setSwitch; a
-// whole number within [minimum, maximum] goes to setNumber, which may refuse it further; any
-// other value is text for setText, which gives the error for a value it refuses.
+// whole number within [minimum, maximum] goes to setNumber with its text as typed, and may be
+// refused further there; any other value is text for setText, which gives the error for a value
+// it refuses.
 struct OptionSpec {
   std::string_view name{};       // "--order"
   std::string_view valueName{};  // as --help shows it ("N"); empty for a switch
   std::string_view help{};       // --help's lines for it, joined by line ends
   void (*setSwitch)(OptionDraft& draft) = nullptr;
-  bool (*setNumber)(OptionDraft& draft, int64_t value) = nullptr;
+  bool (*setNumber)(OptionDraft& draft, int64_t value, std::string_view typed) = nullptr;
   int64_t minimum = 0;
   int64_t maximum = 0;
   MaybeError (*setText)(OptionDraft& draft, std::string_view value, GeoFunctionsSource geo) = nullptr;

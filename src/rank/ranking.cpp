@@ -27,8 +27,9 @@ RankingEngine chosenEngine(const RankingSettings& settings, const ComparedRows& 
   if (settings.engine != RankingEngine::automatic) return settings.engine;
   // Strict dominance on rows without NaN is transitive: the windows then place each case on its
   // level of the non-dominated sort, and only their counts tell them apart.
-  const bool sameLevels = settings.direction.isStrict() && isTransitive(compared);
-  return sameLevels && settings.quiet ? RankingEngine::sort : RankingEngine::windows;
+  // The scan for NaN comes last: a run that shows its counts needs none.
+  const bool sortable = settings.quiet && settings.direction.isStrict() && isTransitive(compared);
+  return sortable ? RankingEngine::sort : RankingEngine::windows;
 }
 
 int32_t rankCases(CaseVectors& cases, const CaseRows& rows, const RankingSettings& settings, std::ostream& out,
