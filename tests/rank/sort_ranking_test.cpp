@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <random>
 #include <sstream>
@@ -97,6 +98,24 @@ TEST(SortRanking, GivesTheSameResultsOnEveryThreadCount) {
     SCOPED_TRACE("spread " + std::to_string(spread));
     expectSortedLikeWindowed(values, 2, 100, {1u, 2u, 3u, 8u});
   }
+}
+
+// A short chain of cases beside a long one, the two incomparable and their sums interleaved: a
+// case of the short chain belongs far below the newest level, which the long chain has reached.
+TEST(SortRanking, FindsLevelsFarBelowTheNewest) {
+  constexpr size_t longChain = 4000;
+  constexpr size_t shortChain = 1000;
+  ValueMatrix values(8, std::vector<float>(longChain + shortChain, 0.0f));
+  std::vector<size_t> place(longChain + shortChain);
+  for (size_t c = 0; c < place.size(); ++c) place[c] = c;
+  std::shuffle(place.begin(), place.end(), std::mt19937(5));
+  for (size_t i = 0; i < longChain; ++i) {
+    for (size_t k = 0; k < 4; ++k) values[k][place[i]] = static_cast<float>(10000 - i);
+  }
+  for (size_t j = 0; j < shortChain; ++j) {
+    for (size_t k = 4; k < 8; ++k) values[k][place[longChain + j]] = static_cast<float>(10000 - 4 * j);
+  }
+  expectSortedLikeWindowed(values, 2, 100, {1u, 2u, 3u});
 }
 
 // Repeated rows (barren cells) take the level of their first copy without a search: runs of copies
