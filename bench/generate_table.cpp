@@ -49,6 +49,8 @@ struct Options {
     int flooredColumns = -1;  // -1: two, or one when there are fewer than 10 columns
     int cappedColumns = 0;
     std::string output;  // empty: standard output
+    bool fine = false;
+    bool haveJitter = false, haveSpreadFollowsMean = false, haveFamily = false, haveDecimals = false;
 };
 
 void printUsage(std::FILE* to) {
@@ -56,7 +58,8 @@ void printUsage(std::FILE* to) {
         "usage: generate_table --cases N [--columns K] [--seed S] [--layout 0|1|2]\n"
         "                      [--repeat-share F] [--jitter F] [--spread-follows-mean F]\n"
         "                      [--family mixed|normal|lognormal|gamma] [--decimals D]\n"
-        "                      [--floored-columns F] [--capped-columns C] [--output PATH]\n"
+        "                      [--floored-columns F] [--capped-columns C] [--fine]\n"
+        "                      [--output PATH]\n"
         "  --cases N          number of data rows (grid cells), required\n"
         "  --columns K        quantile columns per row (default 99)\n"
         "  --seed S           seed of the generator (default 1)\n"
@@ -77,6 +80,10 @@ void printUsage(std::FILE* to) {
         "                     (default 2, or 1 with fewer than 10 columns)\n"
         "  --capped-columns C highest quantile columns that hold the largest yield\n"
         "                     (15) in every row (default 0)\n"
+        "  --fine             one strict level per about 7 cells at any size:\n"
+        "                     --family lognormal --spread-follows-mean 1\n"
+        "                     --decimals 5 and a jitter of 400/N (0.0004 at a\n"
+        "                     million cells); options given override it\n"
         "  --output PATH      write to PATH instead of standard output\n",
         to);
 }
@@ -143,12 +150,18 @@ Options parseOptions(int argc, char** argv) {
             opt.repeatShare = parseDouble(name, takeValue());
         } else if (name == "--jitter") {
             opt.jitter = parseDouble(name, takeValue());
+            opt.haveJitter = true;
         } else if (name == "--spread-follows-mean") {
             opt.spreadFollowsMean = parseDouble(name, takeValue());
+            opt.haveSpreadFollowsMean = true;
         } else if (name == "--family") {
             opt.family = takeValue();
+            opt.haveFamily = true;
         } else if (name == "--decimals") {
             opt.decimals = parseNumber<int>(name, takeValue());
+            opt.haveDecimals = true;
+        } else if (name == "--fine") {
+            opt.fine = true;
         } else if (name == "--floored-columns") {
             opt.flooredColumns = parseNumber<int>(name, takeValue());
             if (opt.flooredColumns < 0) fail("--floored-columns must not be negative");
@@ -169,6 +182,14 @@ Options parseOptions(int argc, char** argv) {
         fail("--cases is required");
     }
     if (opt.cases > 0xFFFFFFFFull) fail("--cases must be below 2^32");
+    if (opt.fine) {
+        // Less noise for more cells: the chains of dominating neighbours, and so the levels,
+        // keep growing with the cells (measured from 20,000 to 10,000,000 cells).
+        if (!opt.haveJitter) opt.jitter = std::min(0.02, 400.0 / static_cast<double>(std::max<std::uint64_t>(opt.cases, 1)));
+        if (!opt.haveSpreadFollowsMean) opt.spreadFollowsMean = 1.0;
+        if (!opt.haveFamily) opt.family = "lognormal";
+        if (!opt.haveDecimals) opt.decimals = 5;
+    }
     if (opt.columns < 1) fail("--columns must be at least 1");
     if (opt.layout < 0 || opt.layout > 2) fail("--layout must be 0, 1 or 2");
     if (!(opt.repeatShare >= 0.0 && opt.repeatShare <= 1.0)) {
