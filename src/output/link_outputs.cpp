@@ -9,7 +9,7 @@ namespace velmor {
 MaybeError linkOutputs(InputLayout inputLayout, std::vector<float> caseRank01, const LinkInputs& inputs,
                        const std::string& outputPrefix, const RankMapSettings& rankMap,
                        const std::optional<std::string>& esriCoordinateSystem, std::ostream& out,
-                       GridCoverage& coverage, std::vector<float>& rankGrid) {
+                       unsigned threadCount, GridCoverage& coverage, std::vector<float>& rankGrid) {
   out << std::endl << "Linking the outputs... " << std::endl;
   std::vector<float> recordRank;
   buildRecordRank(inputLayout, std::move(caseRank01), inputs.groups, out, recordRank);
@@ -22,7 +22,7 @@ MaybeError linkOutputs(InputLayout inputLayout, std::vector<float> caseRank01, c
     cell = recordRank[record];
   }
   coverage.gridCells = link.gridSize;
-  if (MaybeError error = writeRankFiles(rankGrid, outputPrefix)) return error;
+  if (MaybeError error = writeRankFiles(rankGrid, outputPrefix, threadCount)) return error;
   if (rankMap.gridColumns == 0) return std::nullopt;
   return writeGridHeader(gridRowCount(link.gridSize, rankMap.gridColumns), rankMap, esriCoordinateSystem,
                          outputPrefix);

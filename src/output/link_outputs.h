@@ -23,10 +23,11 @@ struct GridCoverage {
 // records in layout 1) and writes the rank grid and the rank text file, and with
 // rankMap.gridColumns set the raster header (writeGridHeader, with the coordinate system in ESRI's
 // WKT when there is one) as well. Takes what readLinkInputs read, and the rank values by value:
-// move them in. Gives the grid, for the map picture and the GeoTIFF.
+// move them in. Formats the rank text file on threadCount workers. Gives the grid, for the map
+// picture and the GeoTIFF.
 MaybeError linkOutputs(InputLayout inputLayout, std::vector<float> caseRank01, const LinkInputs& inputs,
                        const std::string& outputPrefix, const RankMapSettings& rankMap,
                        const std::optional<std::string>& esriCoordinateSystem, std::ostream& out,
-                       GridCoverage& coverage, std::vector<float>& rankGrid);
+                       unsigned threadCount, GridCoverage& coverage, std::vector<float>& rankGrid);
 
 }  // namespace velmor

@@ -4,6 +4,8 @@
 #include <cstdint>
 
 #include "core/number_format.h"
+#include "core/thread_pool.h"
+#include "output/lines_in_parts.h"
 #include "output/output_file.h"
 
 namespace velmor {
@@ -16,30 +18,33 @@ void appendLittleEndian(std::string& bytes, float value) {
 
 }  // namespace
 
-MaybeError writeRankFiles(const std::vector<float>& rankGrid, const std::string& outputPrefix) {
+MaybeError writeRankFiles(const std::vector<float>& rankGrid, const std::string& outputPrefix, unsigned threadCount) {
   OutputFile grid;
   if (MaybeError error = createOutputFile(grid, outputPrefix + "rank", "Unable to create output grid ")) return error;
   OutputFile text;
   if (MaybeError error = createOutputFile(text, grid.name + ".txt", "Unable to create output text file ")) return error;
 
   std::string gridBytes;
-  std::string lines = "ID\tRank\n";
   for (size_t cell = 0; cell < rankGrid.size(); ++cell) {
-    const float value = rankGrid[cell];
-    appendLittleEndian(gridBytes, value);
-    appendInteger(lines, static_cast<int64_t>(cell));
-    lines += '\t';
-    if (value != noDataValue) appendGeneral(lines, value);
-    lines += '\n';
-    if (lines.size() >= textChunk) {
+    appendLittleEndian(gridBytes, rankGrid[cell]);
+    if (gridBytes.size() >= textChunk) {
       writeText(grid, gridBytes);
-      writeText(text, lines);
       gridBytes.clear();
-      lines.clear();
     }
   }
   writeText(grid, gridBytes);
-  writeText(text, lines);
+
+  writeText(text, "ID\tRank\n");
+  ThreadPool workers(threadCount);
+  writeLinesInParts(text, workers, rankGrid.size(), [&rankGrid](std::string& lines, size_t begin, size_t end) {
+    for (size_t cell = begin; cell < end; ++cell) {
+      const float value = rankGrid[cell];
+      appendInteger(lines, static_cast<int64_t>(cell));
+      lines += '\t';
+      if (value != noDataValue) appendGeneral(lines, value);
+      lines += '\n';
+    }
+  });
   return commitOutputFiles({&grid, &text});
 }
 

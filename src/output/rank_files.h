@@ -11,7 +11,8 @@ namespace velmor {
 inline constexpr float noDataValue = -9999.0f;
 
 // Writes the grid as little-endian float32 values, cell 0 first, to prefix + "rank", and the same
-// values as "ID\tRank" lines to prefix + "rank.txt" (nothing after the tab for a no-data cell).
-MaybeError writeRankFiles(const std::vector<float>& rankGrid, const std::string& outputPrefix);
+// values as "ID\tRank" lines to prefix + "rank.txt" (nothing after the tab for a no-data cell),
+// the lines formatted on threadCount workers.
+MaybeError writeRankFiles(const std::vector<float>& rankGrid, const std::string& outputPrefix, unsigned threadCount);
 
 }  // namespace velmor

@@ -1,6 +1,8 @@
 #include "output/ranked_list.h"
 
 #include "core/number_format.h"
+#include "core/thread_pool.h"
+#include "output/lines_in_parts.h"
 
 namespace velmor {
 
@@ -8,21 +10,19 @@ MaybeError createRankedList(OutputFile& file, const std::string& outputPrefix) {
   return createOutputFile(file, outputPrefix + "ranked.txt", "Unable to create output file ");
 }
 
-MaybeError writeRankedList(OutputFile& file, const CaseVectors& cases) {
-  std::string text = "No\tRank\tRank01\n";
-  for (size_t k = 0; k < cases.caseRank.size(); ++k) {
-    appendInteger(text, cases.caseNo[k]);
-    text += '\t';
-    appendInteger(text, cases.caseRank[k]);
-    text += '\t';
-    appendGeneral(text, cases.caseRank01[k]);
-    text += '\n';
-    if (text.size() >= textChunk) {
-      writeText(file, text);
-      text.clear();
+MaybeError writeRankedList(OutputFile& file, const CaseVectors& cases, unsigned threadCount) {
+  writeText(file, "No\tRank\tRank01\n");
+  ThreadPool workers(threadCount);
+  writeLinesInParts(file, workers, cases.caseRank.size(), [&cases](std::string& text, size_t begin, size_t end) {
+    for (size_t k = begin; k < end; ++k) {
+      appendInteger(text, cases.caseNo[k]);
+      text += '\t';
+      appendInteger(text, cases.caseRank[k]);
+      text += '\t';
+      appendGeneral(text, cases.caseRank01[k]);
+      text += '\n';
     }
-  }
-  writeText(file, text);
+  });
   return closeOutputFile(file);
 }
 

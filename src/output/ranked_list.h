@@ -13,7 +13,8 @@ namespace velmor {
 MaybeError createRankedList(OutputFile& file, const std::string& outputPrefix);
 
 // Writes "No\tRank\tRank01" and one line per case in case order, then closes the file; it
-// keeps its temporary name until the caller commits it.
-MaybeError writeRankedList(OutputFile& file, const CaseVectors& cases);
+// keeps its temporary name until the caller commits it. The lines are formatted on threadCount
+// workers.
+MaybeError writeRankedList(OutputFile& file, const CaseVectors& cases, unsigned threadCount);
 
 }  // namespace velmor

@@ -67,7 +67,8 @@ MaybeError linkResults(const RunOptions& options, const GeoFunctions* geo, std::
   std::vector<float> rankGrid;
   const std::string& outputPrefix = options.paths.outputPrefix;
   if (MaybeError error = linkOutputs(options.settings.inputLayout, std::move(caseRank01), input.linkInputs,
-                                     outputPrefix, rankMap, esriCoordinateSystem, out, coverage, rankGrid)) {
+                                     outputPrefix, rankMap, esriCoordinateSystem, out, options.threadCount, coverage,
+                                     rankGrid)) {
     return error;
   }
   if (!mapped) return std::nullopt;
@@ -80,7 +81,7 @@ MaybeError linkResults(const RunOptions& options, const GeoFunctions* geo, std::
 MaybeError writeResults(const RunOptions& options, const GeoFunctions* geo, RankedCases& ranked,
                         const RunInput& input, ResultFiles& files, const std::vector<std::string>& warnings,
                         std::ostream& out, RunRecord& record) {
-  if (MaybeError error = writeRankedList(files.rankedList, ranked.cases)) return error;
+  if (MaybeError error = writeRankedList(files.rankedList, ranked.cases, options.threadCount)) return error;
   endPhase(record.times, "rankedList");
   if (!options.settings.noRescale) out << std::endl << "Rescaling the final rank values to [0;1]..." << std::endl;
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -32,10 +33,10 @@ CaseVectors casesWith(const std::vector<int32_t>& levels, const std::vector<floa
 }
 
 // Writes the list under prefix and gives it its final name.
-MaybeError writeWholeList(const std::string& prefix, const CaseVectors& cases) {
+MaybeError writeWholeList(const std::string& prefix, const CaseVectors& cases, unsigned threadCount = 1) {
   OutputFile file;
   if (MaybeError error = createRankedList(file, prefix)) return error;
-  if (MaybeError error = writeRankedList(file, cases)) return error;
+  if (MaybeError error = writeRankedList(file, cases, threadCount)) return error;
   return commitOutputFiles({&file});
 }
 
@@ -53,6 +54,30 @@ TEST(RankedList, WritesOneLinePerCaseInCaseOrder) {
             "3\t3\t0.333333\n"
             "4\t12\t1.5e-05\n"
             "5\t7\t-9999\n");
+}
+
+// The lines are formatted in parts on the workers, a few parts a worker between two writes: more
+// lines than one such round still come out whole and in case order on any number of workers.
+TEST(RankedList, ManyCasesGiveTheSameLinesOnEveryWorkerCount) {
+  const testing::ScratchFolder folder;
+  constexpr size_t count = 300007;
+  std::vector<int32_t> levels(count);
+  std::vector<float> values(count);
+  std::string expected = "No\tRank\tRank01\n";
+  for (size_t u = 0; u < count; ++u) {
+    levels[u] = static_cast<int32_t>(u % 997 + 1);
+    values[u] = static_cast<float>(u % 1000) / 999.0f;
+    char line[64];
+    std::snprintf(line, sizeof line, "%zu\t%d\t%g\n", u, levels[u], static_cast<double>(values[u]));
+    expected += line;
+  }
+  const CaseVectors cases = casesWith(levels, values);
+  for (const unsigned threads : {1u, 3u}) {
+    SCOPED_TRACE(std::to_string(threads) + " workers");
+    const std::string prefix = (folder.path() / ("run" + std::to_string(threads) + "_")).string();
+    ASSERT_FALSE(writeWholeList(prefix, cases, threads));
+    EXPECT_TRUE(readFile(prefix + "ranked.txt") == expected);
+  }
 }
 
 TEST(RankedList, NoCaseGivesTheHeaderOnly) {
@@ -78,7 +103,7 @@ TEST(RankedList, KeepsItsFinalNameUntilCommitted) {
   const std::string prefix = (folder.path() / "run_").string();
   OutputFile file;
   ASSERT_FALSE(createRankedList(file, prefix));
-  ASSERT_FALSE(writeRankedList(file, casesWith({1}, {1.0f})));
+  ASSERT_FALSE(writeRankedList(file, casesWith({1}, {1.0f}), 1));
   EXPECT_EQ(readFile(prefix + "ranked.txt"), "an earlier list");
   ASSERT_FALSE(commitOutputFiles({&file}));
   EXPECT_EQ(readFile(prefix + "ranked.txt"), "No\tRank\tRank01\n0\t1\t1\n");
@@ -109,7 +134,7 @@ TEST(RankedList, AWriteFailureIsReportedAndLeavesNoFile) {
   MaybeError error;
   {
     const testing::FileSizeLimit full(8);  // less than the header line
-    error = writeRankedList(file, casesWith({1, 2}, {1.0f, 0.0f}));
+    error = writeRankedList(file, casesWith({1, 2}, {1.0f, 0.0f}), 1);
   }
   ASSERT_TRUE(error);
   EXPECT_EQ(error->message, "Unable to write output file " + prefix + "ranked.txt");
