@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Whole-run benchmarks on generated realistic tables of two kinds: the reference engine against
 # the fast one on 20,000 cases, then time and peak memory of whole runs on 20,000, 100,000 and
-# 1,000,000 cases, then the default number of workers against one, on an idle machine and with
-# another process keeping a processor busy. Figures only, no pass or fail.
+# 1,000,000 cases (and, when asked, 3,000,000 and 10,000,000), then the default number of workers
+# against one, on an idle machine and with another process keeping a processor busy. Figures
+# only, no pass or fail.
 #
-#   bench/run_benchmarks.sh [largest case count, default 1000000]
+#   bench/run_benchmarks.sh [largest case count, default 1000000; 3000000 or 10000000 add the
+#                            national and global map sizes: 7.8 GB of table and 5 GB of memory]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 largest=${1:-1000000}
@@ -20,9 +22,10 @@ declare -A kindOptions=(
   [ordered]="--family lognormal --spread-follows-mean 1 --jitter 0.02 --decimals 4"
 )
 
-# fine: the ordered kind with a twentieth of its noise and five decimals, which keeps about one
-# level per 7 cells at 1,000,000 cells (142,000 levels), where ordered tables have one per 41.
-kindOptions[fine]="--family lognormal --spread-follows-mean 1 --jitter 0.0004 --decimals 5"
+# fine: the ordered kind with five decimals and less noise the more cells, which keeps about one
+# strict level per 7 cells at any size (142,000 levels at 1,000,000 cells, 1.6 million at
+# 10,000,000), where ordered tables have one per 41 at 1,000,000.
+kindOptions[fine]="--fine"
 # distinct: the fine kind without repeated cells. Under weak dominance repeated cells stop the run
 # within a few sweeps; without them the default command runs for thousands of sweeps.
 kindOptions[distinct]="${kindOptions[fine]} --repeat-share 0"
@@ -89,6 +92,26 @@ for cases in 20000 100000 1000000; do
   path=$(table distinct "$cases")
   read -r seconds peak < <(wholeRun "$path" "$cases")
   echo "$cases cases: $seconds s, peak $peak KB"
+done
+
+# National and global maps: the quiet strict run (the sort route), the same with a run report, the
+# default command (weak) and, up to 3,000,000 cells, the strict run with its window counts shown.
+echo
+echo "== large fine tables"
+for cases in 1000000 3000000 10000000; do
+  (( cases > largest )) && break
+  (( cases < 3000000 && largest < 3000000 )) && continue
+  path=$(table fine "$cases")
+  read -r seconds peak < <(wholeRun "$path" "$cases" --quiet --direction 2)
+  echo "$cases cases, --quiet --direction 2: $seconds s, peak $peak KB"
+  read -r seconds peak < <(wholeRun "$path" "$cases" --quiet --direction 2 --report "$data/report.json")
+  echo "$cases cases, --quiet --direction 2 --report: $seconds s, peak $peak KB"
+  read -r seconds peak < <(wholeRun "$path" "$cases")
+  echo "$cases cases, default: $seconds s, peak $peak KB"
+  if (( cases <= 3000000 )); then
+    read -r seconds peak < <(wholeRun "$path" "$cases" --direction 2)
+    echo "$cases cases, --direction 2 (window counts shown): $seconds s, peak $peak KB"
+  fi
 done
 
 # Every worker of the default count against one, in the same minute: on an idle machine, then with
