@@ -8,10 +8,10 @@
 
 namespace velmor {
 
-ComparedRows compareRows(const CaseRows& rows, bool strict) {
+ComparedRows compareRows(const CaseRows& rows, bool strict, unsigned threadCount) {
   ComparedRows compared{.rows = rows,
                         .blockCount = rows.stride / rowAlignment,
-                        .sums = rowSums(rows),
+                        .sums = rowSums(rows, threadCount),
                         .sumsUsable = false,
                         .blockOrder = {},
                         .dominates = strict ? strictDominanceKernel() : weakDominanceKernel()};

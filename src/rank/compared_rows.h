@@ -24,7 +24,8 @@ inline bool sumAllows(const ComparedRows& compared, double dominatorSum, double 
   return !compared.sumsUsable || dominatorSum >= dominatedSum;
 }
 
-// Computes the sums and the block order once and chooses the kernel. Keeps a reference to rows.
-ComparedRows compareRows(const CaseRows& rows, bool strict);
+// Computes the sums (on threadCount workers) and the block order once and chooses the kernel.
+// Keeps a reference to rows.
+ComparedRows compareRows(const CaseRows& rows, bool strict, unsigned threadCount = 1);
 
 }  // namespace velmor

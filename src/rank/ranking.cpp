@@ -34,7 +34,7 @@ RankingEngine chosenEngine(const RankingSettings& settings, const ComparedRows& 
 
 int32_t rankCases(CaseVectors& cases, const CaseRows& rows, const RankingSettings& settings, std::ostream& out,
                   RankingEngine* engineRan) {
-  const ComparedRows compared = compareRows(rows, settings.direction.isStrict());
+  const ComparedRows compared = compareRows(rows, settings.direction.isStrict(), settings.threadCount);
   const RankingEngine engine = chosenEngine(settings, compared);
   if (engineRan != nullptr) *engineRan = engine;
   if (engine == RankingEngine::sort) return rankBySorting(cases, compared, settings, out);
