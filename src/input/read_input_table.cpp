@@ -305,22 +305,23 @@ MaybeError screen(LineReader& reader, char separator, const std::string& path, I
     if (block.empty()) continue;
 
     cutBlock(block, texts);
-    // One worker reads the next block while another hashes what the last read brought, when the
-    // reader takes a digest, and the others screen this block.
-    auto screenOne = [&reader, &parts, &texts, separator, &screening](size_t job) {
+    // One worker reads the next block while, when the reader takes a digest, another hashes what
+    // the last read brought, and the others screen this block.
+    const size_t firstPart = reader.takesDigest() ? 2 : 1;
+    auto screenOne = [&reader, &parts, &texts, separator, &screening, firstPart](size_t job) {
       if (job == 0) {
         reader.readAhead();
         return;
       }
-      if (job == 1) {
+      if (job < firstPart) {
         reader.hashRead();
         return;
       }
-      ScreenPart& part = parts[job - 2];
-      part.text = texts[job - 2];
+      ScreenPart& part = parts[job - firstPart];
+      part.text = texts[job - firstPart];
       screenPart(part, separator, screening);
     };
-    workers.run(parts.size() + 2, screenOne);
+    workers.run(parts.size() + firstPart, screenOne);
     for (ScreenPart& part : parts) {
       ScreenFindings& found = part.found;
       if (found.outOfRange && !screening.outOfRange) {

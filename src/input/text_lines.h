@@ -48,6 +48,7 @@ class LineReader {
   // beside readAhead() and beside the work on the block; the reader does it itself otherwise,
   // before those bytes are dropped.
   void hashRead();
+  bool takesDigest() const { return digest_ != nullptr; }
   // Reads the rest of the file for the digest only, when a reader stops before the end; false
   // after a read error. Gives no more lines.
   bool readRest();
