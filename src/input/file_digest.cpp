@@ -52,6 +52,8 @@ const DigestFunctions* digestFunctions() {
   return functions ? &*functions : nullptr;
 }
 
+EVP_MD_CTX* contextOf(void* context) { return static_cast<EVP_MD_CTX*>(context); }
+
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
@@ -69,30 +71,55 @@ std::string toHex(const unsigned char* bytes, unsigned length) {
 
 }  // namespace
 
-MaybeError digestFile(const std::string& path, FileDigest& digest) {
+ByteDigest::ByteDigest() {
+  const DigestFunctions* functions = digestFunctions();
+  if (functions == nullptr) return;
+  EVP_MD_CTX* context = functions->newContext();
+  if (context != nullptr && functions->start(context, functions->sha256(), nullptr) != 1) {
+    functions->freeContext(context);
+    context = nullptr;
+  }
+  context_ = context;
+  failed_ = context == nullptr;
+}
+
+ByteDigest::~ByteDigest() {
+  if (context_ != nullptr) digestFunctions()->freeContext(contextOf(context_));
+}
+
+void ByteDigest::add(const char* data, size_t size) {
+  bytes_ += size;
+  if (context_ != nullptr && !failed_ && digestFunctions()->update(contextOf(context_), data, size) != 1) {
+    failed_ = true;
+  }
+}
+
+MaybeError ByteDigest::finish(const std::string& path, FileDigest& digest) {
   const DigestFunctions* functions = digestFunctions();
   if (functions == nullptr) return Error{std::string("Unable to load ") + cryptoLibrary + " to hash " + path};
-  const Error cannotRead{"Unable to read " + path};
-  const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-  const std::unique_ptr<EVP_MD_CTX, decltype(functions->freeContext)> context(functions->newContext(),
-                                                                               functions->freeContext);
-  if (!file || !context || functions->start(context.get(), functions->sha256(), nullptr) != 1) return cannotRead;
-
-  std::vector<unsigned char> block(blockBytes);
-  uint64_t bytes = 0;
-  size_t count = 0;
-  while ((count = std::fread(block.data(), 1, block.size(), file.get())) > 0) {
-    if (functions->update(context.get(), block.data(), count) != 1) return cannotRead;
-    bytes += count;
-  }
-  if (std::ferror(file.get()) != 0) return cannotRead;
-
   unsigned char hash[EVP_MAX_MD_SIZE];
   unsigned length = 0;
-  if (functions->finish(context.get(), hash, &length) != 1) return cannotRead;
-  digest.bytes = bytes;
+  if (failed_ || context_ == nullptr || functions->finish(contextOf(context_), hash, &length) != 1) {
+    return Error{"Unable to read " + path};
+  }
+  digest.bytes = bytes_;
   digest.sha256 = toHex(hash, length);
   return std::nullopt;
+}
+
+MaybeError digestFile(const std::string& path, FileDigest& digest) {
+  if (digestFunctions() == nullptr) {
+    return Error{std::string("Unable to load ") + cryptoLibrary + " to hash " + path};
+  }
+  const Error cannotRead{"Unable to read " + path};
+  const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  if (!file) return cannotRead;
+  ByteDigest byteDigest;
+  std::vector<char> block(blockBytes);
+  size_t count = 0;
+  while ((count = std::fread(block.data(), 1, block.size(), file.get())) > 0) byteDigest.add(block.data(), count);
+  if (std::ferror(file.get()) != 0) return cannotRead;
+  return byteDigest.finish(path, digest);
 }
 
 }  // namespace velmor

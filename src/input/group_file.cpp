@@ -18,9 +18,9 @@ bool isGroupComment(std::string_view line) { return !line.empty() && isSkippedLi
 }  // namespace
 
 MaybeError readGroupFile(const std::string& path, size_t caseCount, bool strictInput, GroupRecords& groups,
-                         std::vector<std::string>& warnings) {
+                         std::vector<std::string>& warnings, ByteDigest* digest) {
   LineReader reader;
-  if (!reader.open(path)) return cannotOpenGroupFile(path);
+  if (!reader.open(path, lineBlockBytes, digest)) return cannotOpenGroupFile(path);
   groups = GroupRecords{};
   size_t caseIndex = 0;
   int32_t largest = -1;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "input/file_digest.h"
 
 namespace velmor {
 
@@ -25,9 +26,9 @@ struct GroupRecords {
 // records each case stands for, in file order. Fails on a missing file, a negative identifier,
 // more groups than caseCount, or more records than the machine's memory holds as rank values.
 // An identifier listed more than once gives a warning appended to warnings, or with
-// strictInput the error.
+// strictInput the error. With a digest, adds every byte of the file to it.
 MaybeError readGroupFile(const std::string& path, size_t caseCount, bool strictInput, GroupRecords& groups,
-                         std::vector<std::string>& warnings);
+                         std::vector<std::string>& warnings, ByteDigest* digest = nullptr);
 
 // Fails with the group file's message when it cannot be opened.
 MaybeError checkGroupFile(const std::string& groupFile);

@@ -63,9 +63,9 @@ int32_t parseInteger(std::string_view field) {
 }
 
 MaybeError readLinkFile(const std::string& path, size_t recordCount, bool strictInput, LinkData& link,
-                        std::vector<std::string>& warnings) {
+                        std::vector<std::string>& warnings, ByteDigest* digest) {
   LineReader reader;
-  if (!reader.open(path)) return Error{"Unable to open link file " + path};
+  if (!reader.open(path, lineBlockBytes, digest)) return Error{"Unable to open link file " + path};
 
   std::vector<std::string_view> fields;
   std::string_view line;
@@ -118,7 +118,7 @@ MaybeError readLinkFile(const std::string& path, size_t recordCount, bool strict
     occupied[cell] = true;
     link.cellIndex.push_back(value);
   }
-  if (reader.readFailed()) return Error{"Unable to read link file " + path};
+  if (!reader.readRest()) return Error{"Unable to read link file " + path};
   if (link.cellIndex.size() > recordCount) {
     return Error{"Link file " + path + " places more records than there are rank values (" +
                  std::to_string(recordCount) + ")"};

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "input/file_digest.h"
 
 namespace velmor {
 
@@ -25,8 +26,9 @@ int32_t parseInteger(std::string_view field);
 // Gives a warning (appended to warnings), or with strictInput the error, for records left on
 // no cell, lines without a cell index, a cell given more than one record, and a cell count so far
 // above the records that the grid is large and almost empty; the last is told before any data
-// line is read.
+// line is read. With a digest, adds every byte of the file to it, the lines after the last one
+// used included.
 MaybeError readLinkFile(const std::string& path, size_t recordCount, bool strictInput, LinkData& link,
-                        std::vector<std::string>& warnings);
+                        std::vector<std::string>& warnings, ByteDigest* digest = nullptr);
 
 }  // namespace velmor

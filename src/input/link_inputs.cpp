@@ -13,13 +13,15 @@ MaybeError checkLinkInputs(InputLayout inputLayout, const std::string& linkFile,
 
 MaybeError readLinkInputs(InputLayout inputLayout, size_t caseCount, const std::string& linkFile,
                           const std::string& groupFile, bool strictInput, LinkInputs& inputs,
-                          std::vector<std::string>& warnings) {
+                          std::vector<std::string>& warnings, ByteDigest* linkDigest, ByteDigest* groupDigest) {
   size_t recordCount = caseCount;
   if (inputLayout.hasGroupFile()) {
-    if (MaybeError error = readGroupFile(groupFile, caseCount, strictInput, inputs.groups, warnings)) return error;
+    if (MaybeError error = readGroupFile(groupFile, caseCount, strictInput, inputs.groups, warnings, groupDigest)) {
+      return error;
+    }
     recordCount = inputs.groups.recordCount;
   }
-  return readLinkFile(linkFile, recordCount, strictInput, inputs.link, warnings);
+  return readLinkFile(linkFile, recordCount, strictInput, inputs.link, warnings, linkDigest);
 }
 
 }  // namespace velmor

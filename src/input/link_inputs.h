@@ -24,9 +24,10 @@ MaybeError checkLinkInputs(InputLayout inputLayout, const std::string& linkFile,
 // Reads and checks the group file (layout 1, giving the number of records) and then the link file,
 // before the ranking, so that no result file is created for a run that cannot finish. Prints
 // nothing and creates no file. Doubtful input gives warnings appended to warnings, or with
-// strictInput the error.
+// strictInput the error. A digest given for a file takes every byte of it from the same read.
 MaybeError readLinkInputs(InputLayout inputLayout, size_t caseCount, const std::string& linkFile,
                           const std::string& groupFile, bool strictInput, LinkInputs& inputs,
-                          std::vector<std::string>& warnings);
+                          std::vector<std::string>& warnings, ByteDigest* linkDigest = nullptr,
+                          ByteDigest* groupDigest = nullptr);
 
 }  // namespace velmor

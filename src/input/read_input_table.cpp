@@ -305,17 +305,23 @@ MaybeError screen(LineReader& reader, char separator, const std::string& path, I
     if (block.empty()) continue;
 
     cutBlock(block, texts);
-    // One worker reads the next block while the others screen this one.
-    auto screenOne = [&reader, &parts, &texts, separator, &screening](size_t job) {
+    // One worker reads the next block while, when the reader takes a digest, another hashes what
+    // the last read brought, and the others screen this block.
+    const size_t firstPart = reader.takesDigest() ? 2 : 1;
+    auto screenOne = [&reader, &parts, &texts, separator, &screening, firstPart](size_t job) {
       if (job == 0) {
         reader.readAhead();
         return;
       }
-      ScreenPart& part = parts[job - 1];
-      part.text = texts[job - 1];
+      if (job < firstPart) {
+        reader.hashRead();
+        return;
+      }
+      ScreenPart& part = parts[job - firstPart];
+      part.text = texts[job - firstPart];
       screenPart(part, separator, screening);
     };
-    workers.run(parts.size() + 1, screenOne);
+    workers.run(parts.size() + firstPart, screenOne);
     for (ScreenPart& part : parts) {
       ScreenFindings& found = part.found;
       if (found.outOfRange && !screening.outOfRange) {
@@ -469,10 +475,12 @@ void printTableSummary(std::ostream& out, const TableScreening& screening) {
 }
 
 MaybeError readInputTable(const std::string& path, const RunSettings& settings, std::ostream& out,
-                          InputTable& table, std::vector<std::string>& warnings, unsigned threadCount) {
-  // Both passes share one reader, so a table that fits its buffer is read from the file once.
+                          InputTable& table, std::vector<std::string>& warnings, unsigned threadCount,
+                          ByteDigest* digest) {
+  // Both passes share one reader, so a table that fits its buffer is read from the file once, and
+  // the first pass, which reads the whole file, fills the digest.
   LineReader reader;
-  if (!reader.open(path, loadBlockBytes)) return cannotOpen(path);
+  if (!reader.open(path, loadBlockBytes, digest)) return cannotOpen(path);
   ThreadPool workers(threadCount);
   TableScreening screening;
   const char separator = settings.inputLayout.separator();

@@ -9,6 +9,7 @@
 #include "core/error.h"
 #include "core/run_data.h"
 #include "core/run_settings.h"
+#include "input/file_digest.h"
 #include "input/input_findings.h"
 #include "input/table_findings.h"
 
@@ -67,7 +68,9 @@ void printTableSummary(std::ostream& out, const TableScreening& screening);
 
 // The whole input phase: screening, loading, the doubtful input found (appended to warnings, or
 // with settings.strictInput the first as the error), summary; threadCount as for both passes.
+// With a digest, adds every byte of the file to it once, from the same reads.
 MaybeError readInputTable(const std::string& path, const RunSettings& settings, std::ostream& out,
-                          InputTable& table, std::vector<std::string>& warnings, unsigned threadCount);
+                          InputTable& table, std::vector<std::string>& warnings, unsigned threadCount,
+                          ByteDigest* digest = nullptr);
 
 }  // namespace velmor

@@ -11,9 +11,11 @@
 namespace velmor {
 LineReader::~LineReader() { close(); }
 
-bool LineReader::open(const std::string& path, size_t blockBytes) {
+bool LineReader::open(const std::string& path, size_t blockBytes, ByteDigest* digest) {
   close();
   begin_ = end_ = 0;
+  digest_ = digest;
+  bufferOffset_ = hashedBytes_ = 0;
   endOfFile_ = true;  // until the file is open, there is nothing to read
   descriptor_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (descriptor_ < 0) return false;
@@ -41,6 +43,7 @@ void LineReader::close() {
 
 bool LineReader::rewind() {
   if (descriptor_ < 0 || readFailed_) return false;
+  hashRead();
   lineNumber_ = 0;
   if (endOfFile_ && !startDropped_) {
     begin_ = 0;
@@ -48,6 +51,7 @@ bool LineReader::rewind() {
   }
   if (::lseek(descriptor_, 0, SEEK_SET) != 0) return false;
   begin_ = end_ = 0;
+  bufferOffset_ = 0;
   aheadReady_ = false;
   endOfFile_ = startDropped_ = false;
   return true;
@@ -56,6 +60,8 @@ bool LineReader::rewind() {
 // Moves the unread rest to the front.
 void LineReader::dropReadPart() {
   if (begin_ == 0) return;
+  hashRead();
+  bufferOffset_ += begin_;
   std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
   end_ -= begin_;
   begin_ = 0;
@@ -72,6 +78,7 @@ bool LineReader::refill() {
     const ssize_t count = ::read(descriptor_, buffer_.data() + end_, buffer_.size() - end_);
     if (count > 0) {
       end_ += static_cast<size_t>(count);
+      hashRead();
       return true;
     }
     if (count < 0 && errno == EINTR) continue;
@@ -135,14 +142,17 @@ void LineReader::readAhead() {
   if (ahead_.size() != buffer_.size()) ahead_.resize(buffer_.size());
   const size_t rest = end_ - begin_;
   std::memcpy(ahead_.data(), buffer_.data() + begin_, rest);
+  aheadOffset_ = bufferOffset_ + begin_;
   aheadEnd_ = rest + readInto(ahead_.data() + rest, ahead_.size() - rest);
   aheadReady_ = true;
 }
 
 bool LineReader::nextBlock(std::string_view& block) {
   if (buffer_.empty() || descriptor_ < 0) return false;
+  hashRead();
   if (aheadReady_) {
     buffer_.swap(ahead_);
+    bufferOffset_ = aheadOffset_;
     begin_ = 0;
     end_ = aheadEnd_;
     aheadReady_ = false;
@@ -169,6 +179,30 @@ bool LineReader::nextBlock(std::string_view& block) {
   block = std::string_view(buffer_.data(), blockEnd);
   begin_ = blockEnd;
   return true;
+}
+
+void LineReader::hashRead() {
+  if (digest_ == nullptr) return;
+  const uint64_t bufferEnd = bufferOffset_ + end_;
+  // Bytes are never dropped before they are hashed, so the first one missing is in the buffer.
+  if (hashedBytes_ >= bufferEnd || hashedBytes_ < bufferOffset_) return;
+  const auto from = static_cast<size_t>(hashedBytes_ - bufferOffset_);
+  digest_->add(buffer_.data() + from, end_ - from);
+  hashedBytes_ = bufferEnd;
+}
+
+bool LineReader::readRest() {
+  if (digest_ == nullptr || descriptor_ < 0) return !readFailed_;
+  hashRead();
+  while (!endOfFile_) {
+    bufferOffset_ += end_;
+    begin_ = end_ = 0;
+    startDropped_ = true;
+    end_ = readInto(buffer_.data(), buffer_.size());
+    hashRead();
+  }
+  begin_ = end_;
+  return !readFailed_;
 }
 
 void splitTokens(std::string_view line, char separator, std::vector<std::string_view>& tokens, size_t maxTokens) {

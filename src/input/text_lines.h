@@ -7,8 +7,12 @@
 #include <vector>
 
 #include "core/bulk_allocator.h"
+#include "input/file_digest.h"
 
 namespace velmor {
+
+// The block size of a reader that reads a file line by line.
+constexpr size_t lineBlockBytes = size_t{1} << 20;
 
 // Reads a text file line by line through large blocks. A line ends at a line feed; a carriage
 // return before it, or ending a last line that has no line feed, is dropped. Lines of any
@@ -21,8 +25,9 @@ class LineReader {
   ~LineReader();
 
   // Opens the file from its start; false when it cannot be opened or is a directory. Reads in
-  // blocks of blockBytes (a longer line grows the buffer).
-  bool open(const std::string& path, size_t blockBytes = size_t{1} << 20);
+  // blocks of blockBytes (a longer line grows the buffer). With a digest, every byte of the file
+  // is added to it once, in order, the first time it is read: passes after a rewind add nothing.
+  bool open(const std::string& path, size_t blockBytes = lineBlockBytes, ByteDigest* digest = nullptr);
   void close();
   // Goes back to the start of the file for another pass; false when that fails. A file that the
   // buffer holds whole is not read again.
@@ -39,6 +44,14 @@ class LineReader {
   // call to give. Touches neither that block nor anything its caller may use, so another thread
   // can run it while the block is still being worked on; nothing else may run meanwhile.
   void readAhead();
+  // Adds the bytes read into the block's buffer that the digest lacks. Another thread can run it
+  // beside readAhead() and beside the work on the block; the reader does it itself otherwise,
+  // before those bytes are dropped.
+  void hashRead();
+  bool takesDigest() const { return digest_ != nullptr; }
+  // Reads the rest of the file for the digest only, when a reader stops before the end; false
+  // after a read error. Gives no more lines.
+  bool readRest();
   // The 1-based number of the line last given by next(), every line counted.
   uint64_t lineNumber() const { return lineNumber_; }
   bool readFailed() const { return readFailed_; }
@@ -51,6 +64,10 @@ class LineReader {
   void dropReadPart();
 
   int descriptor_ = -1;
+  ByteDigest* digest_ = nullptr;
+  uint64_t bufferOffset_ = 0;  // where in the file buffer_[0] stands
+  uint64_t aheadOffset_ = 0;   // and ahead_[0]
+  uint64_t hashedBytes_ = 0;   // the file's first bytes, in the digest already
   std::vector<char, BulkAllocator<char>> buffer_;  // filled by reads only
   std::vector<char, BulkAllocator<char>> ahead_;   // what readAhead() read, up to aheadEnd_
   size_t aheadEnd_ = 0;

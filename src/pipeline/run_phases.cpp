@@ -8,7 +8,7 @@
 namespace velmor {
 
 MaybeError readRunInput(const RunOptions& options, const GeoFunctions* geo, std::ostream& out, RunInput& input,
-                        std::vector<std::string>& warnings) {
+                        std::vector<std::string>& warnings, InputDigests& digests) {
   if (!input.rankMap.likeRaster.empty()) {
     TemplateRaster raster;
     if (MaybeError error = geo->readTemplateRaster(input.rankMap.likeRaster, raster)) return error;
@@ -16,7 +16,8 @@ MaybeError readRunInput(const RunOptions& options, const GeoFunctions* geo, std:
   }
   const std::string& inputFile = options.paths.inputFile;
   if (!options.rasterInput) {
-    return readInputTable(inputFile, options.settings, out, input.table, warnings, options.threadCount);
+    return readInputTable(inputFile, options.settings, out, input.table, warnings, options.threadCount,
+                          digestToTake(digests.input));
   }
   RasterCases cases;
   if (MaybeError error =
@@ -29,7 +30,7 @@ MaybeError readRunInput(const RunOptions& options, const GeoFunctions* geo, std:
 }
 
 MaybeError loadLinkInputs(const RunOptions& options, size_t caseCount, std::ostream& out, RunInput& input,
-                          std::vector<std::string>& warnings) {
+                          std::vector<std::string>& warnings, InputDigests& digests) {
   const RunPaths& paths = options.paths;
   if (options.rasterInput) {
     out << std::endl << "Loading link data from " << paths.inputFile << std::endl;
@@ -41,7 +42,8 @@ MaybeError loadLinkInputs(const RunOptions& options, size_t caseCount, std::ostr
   if (MaybeError error = checkLinkInputs(inputLayout, paths.linkFile, paths.groupFile)) return error;
   out << std::endl << "Loading link data from " << paths.linkFile << std::endl;
   if (MaybeError error = readLinkInputs(inputLayout, caseCount, paths.linkFile, paths.groupFile,
-                                        options.settings.strictInput, input.linkInputs, warnings)) {
+                                        options.settings.strictInput, input.linkInputs, warnings,
+                                        digestToTake(digests.link), digestToTake(digests.group))) {
     return error;
   }
   if (input.rankMap.gridColumns == 0) return std::nullopt;

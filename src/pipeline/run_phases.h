@@ -31,13 +31,15 @@ struct RunInput {
 // The input phase: with --like the template raster, then the table (screened, loaded and
 // summarised by readInputTable) or the raster, which also gives the grid and the link of every
 // case to its pixel. geo may be null for a table without a --like raster.
+// The table's digest, when digests.input holds one, is taken from the reads of the table.
 MaybeError readRunInput(const RunOptions& options, const GeoFunctions* geo, std::ostream& out, RunInput& input,
-                        std::vector<std::string>& warnings);
+                        std::vector<std::string>& warnings, InputDigests& digests);
 
 // The link and group files, checked, announced and read, and the grid checked against the map's
 // shape; a raster's cases were placed while it was read, so it is only announced.
+// The digests of the link and group files, where digests holds them, are taken from their reads.
 MaybeError loadLinkInputs(const RunOptions& options, size_t caseCount, std::ostream& out, RunInput& input,
-                          std::vector<std::string>& warnings);
+                          std::vector<std::string>& warnings, InputDigests& digests);
 
 // The files a run writes under temporary names until all is written: created before the ranking,
 // so that a path that cannot be written fails before the work.

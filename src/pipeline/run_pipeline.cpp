@@ -47,15 +47,17 @@ MaybeError runPipeline(const RunOptions& options, const GeoFunctions* geo, const
   RunRecord record;  // what the run report tells, gathered phase by phase
   Warnings warnings{hooks};
 
+  startInputDigests(options, record.digests);
   RunInput input{.table = {}, .linkInputs = {}, .rankMap = options.rankMap};
-  if (MaybeError error = readRunInput(options, geo, out, input, warnings.given)) return error;
+  if (MaybeError error = readRunInput(options, geo, out, input, warnings.given, record.digests)) return error;
   warnings.tellNew();
   record.table = countTable(input.table);
   endPhase(record.times, "input");
 
   RankedCases ranked;
   prepareCases(input.table, options, hooks, ranked);
-  if (MaybeError error = loadLinkInputs(options, ranked.cases.caseRank01.size(), out, input, warnings.given)) {
+  if (MaybeError error =
+          loadLinkInputs(options, ranked.cases.caseRank01.size(), out, input, warnings.given, record.digests)) {
     return error;
   }
   warnings.tellNew();

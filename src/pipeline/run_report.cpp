@@ -118,6 +118,13 @@ LevelCounts countLevels(const CaseVectors& cases, int32_t lastLevel) {
   return counts;
 }
 
+void startInputDigests(const RunOptions& options, InputDigests& digests) {
+  if (options.reportFile.empty() || options.rasterInput) return;
+  digests.input.emplace();
+  digests.link.emplace();
+  if (options.settings.inputLayout.hasGroupFile()) digests.group.emplace();
+}
+
 MaybeError createRunReport(OutputFile& file, const std::string& name) {
   return createOutputFile(file, name, "Unable to create report file ");
 }
@@ -129,14 +136,20 @@ MaybeError writeRunReport(OutputFile& file, const RunOptions& options, const Ran
   if (options.rasterInput) {
     // A raster may be named by what GDAL opens (NETCDF:"file.nc":variable) instead of a file.
     std::error_code error;
-    inputFiles.front().hashed = std::filesystem::is_regular_file(paths.inputFile, error);
+    InputFileRecord& raster = inputFiles.front();
+    raster.hashed = std::filesystem::is_regular_file(paths.inputFile, error);
+    if (raster.hashed) {
+      if (MaybeError digestError = digestFile(raster.path, raster.digest)) return digestError;
+    }
   } else {
+    InputDigests& digests = record.digests;
+    if (MaybeError error = digests.input->finish(paths.inputFile, inputFiles.front().digest)) return error;
     inputFiles.push_back({"link", paths.linkFile, {}});
-  }
-  if (options.settings.inputLayout.hasGroupFile()) inputFiles.push_back({"group", paths.groupFile, {}});
-  for (InputFileRecord& inputFile : inputFiles) {
-    if (!inputFile.hashed) continue;
-    if (MaybeError error = digestFile(inputFile.path, inputFile.digest)) return error;
+    if (MaybeError error = digests.link->finish(paths.linkFile, inputFiles.back().digest)) return error;
+    if (options.settings.inputLayout.hasGroupFile()) {
+      inputFiles.push_back({"group", paths.groupFile, {}});
+      if (MaybeError error = digests.group->finish(paths.groupFile, inputFiles.back().digest)) return error;
+    }
   }
   endPhase(record.times, "hashing");
 

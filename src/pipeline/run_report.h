@@ -2,12 +2,14 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/error.h"
 #include "core/run_data.h"
+#include "input/file_digest.h"
 #include "input/read_input_table.h"
 #include "output/link_outputs.h"
 #include "output/output_file.h"
@@ -45,20 +47,36 @@ struct LevelCounts {
 // Counts the cases of each level from 1 to lastLevel, and those left without a sweep's level.
 LevelCounts countLevels(const CaseVectors& cases, int32_t lastLevel);
 
+// The digests of the text inputs, each taken while its reader reads the file; empty without a
+// report, and for a raster input, which is hashed when the report is written.
+struct InputDigests {
+  std::optional<ByteDigest> input;
+  std::optional<ByteDigest> link;
+  std::optional<ByteDigest> group;  // layout 1 only
+};
+
+// Makes the digests that the report of a run with these options needs; none without a report.
+void startInputDigests(const RunOptions& options, InputDigests& digests);
+
+// The digest to hand a reader, or null.
+inline ByteDigest* digestToTake(std::optional<ByteDigest>& digest) { return digest ? &*digest : nullptr; }
+
 // What the run learns about itself for its report, phase by phase.
 struct RunRecord {
   TableCounts table;
   LevelCounts levels;
   GridCoverage coverage;
   PhaseTimes times;
+  InputDigests digests;
 };
 
 // Creates the report file under a temporary name before the run does its work, so that a path
 // that cannot be written fails early; gives "Unable to create report file " and the name.
 MaybeError createRunReport(OutputFile& file, const std::string& name);
 
-// Hashes the input files (one more read of each, timed as the phase "hashing"), then writes the
-// report to the file and closes it under its temporary name; the caller commits it with the
+// Finishes the digests of the text inputs, or hashes a raster input file (one more read of it),
+// timed as the phase "hashing", then writes the report to the file and closes it under its
+// temporary name; the caller commits it with the
 // result files. The report holds the version, the command line, every setting as the run used
 // it, the input files (path, size, SHA-256; the group file null outside layout 1, the link file
 // null for a raster input, and a raster's size and SHA-256 null when it is named by a GDAL

@@ -100,6 +100,17 @@ TEST(ReadLinkFile, StopsAfterGridSizeDataLines) {
   ASSERT_FALSE(readLinkFile(path, 3, false, link, warnings));
   EXPECT_EQ(link.gridSize, 3);
   EXPECT_EQ(link.cellIndex, (std::vector<int32_t>{0, 1, 2}));
+
+  // The digest still covers the whole file, the lines not read for the grid included.
+  ByteDigest digest;
+  ASSERT_FALSE(readLinkFile(path, 3, false, link, warnings, &digest));
+  EXPECT_EQ(link.cellIndex, (std::vector<int32_t>{0, 1, 2}));
+  FileDigest taken;
+  FileDigest whole;
+  ASSERT_EQ(digest.finish(path, taken), std::nullopt);
+  ASSERT_EQ(digestFile(path, whole), std::nullopt);
+  EXPECT_EQ(taken.bytes, whole.bytes);
+  EXPECT_EQ(taken.sha256, whole.sha256);
 }
 
 struct LinkFailure {

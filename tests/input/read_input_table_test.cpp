@@ -583,5 +583,30 @@ TEST(ReadInputTable, SecondOpeningFails) {
   EXPECT_EQ(error->message, "Unable to open the input file " + path);
 }
 
+// The table's digest comes from the reads of its two passes, each byte once, on any number of
+// workers, for a table the buffer holds whole.
+TEST(ReadInputTable, TakesTheDigestOfTheTable) {
+  const ScratchFolder folder;
+  std::string text = "a\tb\tc\n# comment\n";
+  for (int k = 0; k < 2000; ++k) text += std::to_string(k) + "\t" + std::to_string(k % 7) + "\t5\n";
+  const std::string path = folder.write("table.txt", text);
+  FileDigest whole;
+  ASSERT_EQ(digestFile(path, whole), std::nullopt);
+  RunSettings settings;
+  for (const unsigned threadCount : workerCounts) {
+    SCOPED_TRACE(threadCount);
+    ByteDigest digest;
+    InputTable table;
+    std::vector<std::string> warnings;
+    std::ostringstream out;
+    ASSERT_EQ(readInputTable(path, settings, out, table, warnings, threadCount, &digest), std::nullopt);
+    EXPECT_EQ(table.caseCount, 2000);
+    FileDigest taken;
+    ASSERT_EQ(digest.finish(path, taken), std::nullopt);
+    EXPECT_EQ(taken.bytes, whole.bytes);
+    EXPECT_EQ(taken.sha256, whole.sha256);
+  }
+}
+
 }  // namespace
 }  // namespace velmor

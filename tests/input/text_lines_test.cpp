@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/scratch_folder.h"
+#include "input/file_digest.h"
 #include "input/text_lines.h"
 
 namespace velmor {
@@ -237,6 +238,79 @@ TEST(LineReader, RewindKeepsAFileHeldWhole) {
     ASSERT_TRUE(reader.nextBlock(text));
     EXPECT_EQ(text, "1\n2\n");
   }
+}
+
+// The digest a reader takes covers the file once, in order, however it is read: in blocks
+// smaller than the file with the next block read ahead and hashed on the side or not, over two
+// passes with a rewind between them, or line by line; a file the buffer holds whole included.
+TEST(LineReader, HashesEveryByteOnce) {
+  ScratchFolder folder;
+  std::string text;
+  for (int k = 0; k < 500; ++k) text += std::to_string(k * 7919) + (k % 97 == 0 ? std::string(200, 'x') : "") + "\t1\n";
+  text += "last";
+  const std::string path = folder.write("table.txt", text);
+  FileDigest whole;
+  ASSERT_EQ(digestFile(path, whole), std::nullopt);
+  struct ReadCase {
+    const char* name;
+    size_t blockBytes;
+    bool inBlocks;
+    bool hashOnTheSide;
+  };
+  const ReadCase cases[] = {
+      {"blocks of 64 bytes, hashed on the side", 64, true, true},
+      {"blocks of 64 bytes, hashed by the reader", 64, true, false},
+      {"blocks of 1000 bytes, hashed on the side", 1000, true, true},
+      {"one block for the whole file", size_t{1} << 20, true, true},
+      {"lines, blocks of 64 bytes", 64, false, false},
+  };
+  for (const ReadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ByteDigest digest;
+    LineReader reader;
+    ASSERT_TRUE(reader.open(path, c.blockBytes, &digest));
+    for (int pass = 0; pass < 2; ++pass) {
+      std::string read;
+      std::string_view piece;
+      if (c.inBlocks) {
+        while (reader.nextBlock(piece)) {
+          read += piece;
+          reader.readAhead();
+          if (c.hashOnTheSide) reader.hashRead();
+        }
+      } else {
+        while (reader.next(piece)) read += std::string(piece) + "\n";
+        read.pop_back();
+      }
+      EXPECT_EQ(read, text) << "pass " << pass;
+      ASSERT_TRUE(reader.rewind());
+    }
+    FileDigest taken;
+    ASSERT_EQ(digest.finish(path, taken), std::nullopt);
+    EXPECT_EQ(taken.bytes, whole.bytes);
+    EXPECT_EQ(taken.sha256, whole.sha256);
+  }
+}
+
+// A reader that stops before the end reads the rest for its digest.
+TEST(LineReader, ReadsTheRestForItsDigest) {
+  ScratchFolder folder;
+  std::string text;
+  for (int k = 0; k < 100; ++k) text += "line " + std::to_string(k) + "\n";
+  const std::string path = folder.write("links.txt", text);
+  FileDigest whole;
+  ASSERT_EQ(digestFile(path, whole), std::nullopt);
+  ByteDigest digest;
+  LineReader reader;
+  ASSERT_TRUE(reader.open(path, 64, &digest));
+  std::string_view line;
+  for (int k = 0; k < 3; ++k) ASSERT_TRUE(reader.next(line));
+  ASSERT_TRUE(reader.readRest());
+  EXPECT_FALSE(reader.next(line));
+  FileDigest taken;
+  ASSERT_EQ(digest.finish(path, taken), std::nullopt);
+  EXPECT_EQ(taken.bytes, whole.bytes);
+  EXPECT_EQ(taken.sha256, whole.sha256);
 }
 
 TEST(LineReader, CannotOpen) {
