@@ -240,6 +240,16 @@ TEST(LineReader, RewindKeepsAFileHeldWhole) {
   }
 }
 
+// The digest a reader took, finished, is the size and SHA-256 of the whole file at path.
+void expectDigestOf(const std::string& path, ByteDigest& digest) {
+  FileDigest whole;
+  ASSERT_EQ(digestFile(path, whole), std::nullopt);
+  FileDigest taken;
+  ASSERT_EQ(digest.finish(path, taken), std::nullopt);
+  EXPECT_EQ(taken.bytes, whole.bytes);
+  EXPECT_EQ(taken.sha256, whole.sha256);
+}
+
 // The digest a reader takes covers the file once, in order, however it is read: in blocks
 // smaller than the file with the next block read ahead and hashed on the side or not, over two
 // passes with a rewind between them, or line by line; a file the buffer holds whole included.
@@ -249,8 +259,6 @@ TEST(LineReader, HashesEveryByteOnce) {
   for (int k = 0; k < 500; ++k) text += std::to_string(k * 7919) + (k % 97 == 0 ? std::string(200, 'x') : "") + "\t1\n";
   text += "last";
   const std::string path = folder.write("table.txt", text);
-  FileDigest whole;
-  ASSERT_EQ(digestFile(path, whole), std::nullopt);
   struct ReadCase {
     const char* name;
     size_t blockBytes;
@@ -285,10 +293,7 @@ TEST(LineReader, HashesEveryByteOnce) {
       EXPECT_EQ(read, text) << "pass " << pass;
       ASSERT_TRUE(reader.rewind());
     }
-    FileDigest taken;
-    ASSERT_EQ(digest.finish(path, taken), std::nullopt);
-    EXPECT_EQ(taken.bytes, whole.bytes);
-    EXPECT_EQ(taken.sha256, whole.sha256);
+    expectDigestOf(path, digest);
   }
 }
 
@@ -298,8 +303,6 @@ TEST(LineReader, ReadsTheRestForItsDigest) {
   std::string text;
   for (int k = 0; k < 100; ++k) text += "line " + std::to_string(k) + "\n";
   const std::string path = folder.write("links.txt", text);
-  FileDigest whole;
-  ASSERT_EQ(digestFile(path, whole), std::nullopt);
   ByteDigest digest;
   LineReader reader;
   ASSERT_TRUE(reader.open(path, 64, &digest));
@@ -307,10 +310,7 @@ TEST(LineReader, ReadsTheRestForItsDigest) {
   for (int k = 0; k < 3; ++k) ASSERT_TRUE(reader.next(line));
   ASSERT_TRUE(reader.readRest());
   EXPECT_FALSE(reader.next(line));
-  FileDigest taken;
-  ASSERT_EQ(digest.finish(path, taken), std::nullopt);
-  EXPECT_EQ(taken.bytes, whole.bytes);
-  EXPECT_EQ(taken.sha256, whole.sha256);
+  expectDigestOf(path, digest);
 }
 
 TEST(LineReader, CannotOpen) {
