@@ -134,8 +134,9 @@ size_t firstFailing(size_t low, size_t high, const Holds& holds) {
   return low;
 }
 
-// The first level in [low, high) that fails the test, searched outward from guess in doubling
-// steps, then by halves: fewer probes than halving alone when the answer lies near the guess.
+// The first level in [low, high) that fails the test, searched outward from guess (brought into
+// the range) in doubling steps, then by halves: fewer probes than halving alone when the answer
+// lies near the guess.
 template <typename Holds>
 size_t firstFailingNear(size_t low, size_t high, size_t guess, const Holds& holds) {
   if (low >= high) return low;
