@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -69,6 +70,12 @@ class ThreadPool {
 // Parts per worker for a job cut into parts: a few, so that one that loses its processor to
 // another program holds the others up less.
 constexpr size_t partsPerWorker = 4;
+
+// How many parts a job of count items is cut into: partsPerWorker for each of the pool's
+// workers, no more than the items, and at least one.
+inline size_t partCountFor(const ThreadPool& pool, size_t count) {
+  return std::max<size_t>(std::min<size_t>(count, partsPerWorker * pool.workerCount()), 1);
+}
 
 // The first item of part `part` when `count` items are cut into `partCount` contiguous parts that
 // differ in size by at most one.

@@ -49,7 +49,7 @@ MaybeError readInputArray(const ArrayTable& array, const RunSettings& settings, 
   // Each worker writes whole rows, padding included, as the table's loading does, and notes the
   // first case of its part that holds a value that is not finite.
   ThreadPool workers(threadCount);
-  const size_t partCount = std::max<size_t>(std::min<size_t>(array.caseCount, partsPerWorker * workers.workerCount()), 1);
+  const size_t partCount = partCountFor(workers, array.caseCount);
   std::vector<size_t> firstNotFinite(partCount, array.caseCount);
   forEachPart(workers, array.caseCount, partCount, [&](size_t part, size_t begin, size_t end) {
     for (size_t caseIndex = begin; caseIndex < end; ++caseIndex) {

@@ -76,11 +76,10 @@ MaybeError createRunReport(OutputFile& file, const std::string& name);
 
 // Finishes the digests of the text inputs, or hashes a raster input file (one more read of it),
 // timed as the phase "hashing", then writes the report to the file and closes it under its
-// temporary name; the caller commits it with the
-// result files. The report holds the version, the command line, every setting as the run used
-// it, the input files (path, size, SHA-256; the group file null outside layout 1, the link file
-// null for a raster input, and a raster's size and SHA-256 null when it is named by a GDAL
-// dataset name rather than a file path), the counts,
+// temporary name; the caller commits it with the result files. The report holds the version,
+// the command line, every setting as the run used it, the input files (path, size, SHA-256; the
+// group file null outside layout 1, the link file null for a raster input, and a raster's size
+// and SHA-256 null when it is named by a GDAL dataset name rather than a file path), the counts,
 // the warnings given and the seconds of each phase with their total.
 MaybeError writeRunReport(OutputFile& file, const RunOptions& options, const RankingSettings& ranking,
                           const std::vector<std::string>& warningsGiven, RunRecord& record);

@@ -33,7 +33,7 @@ void prepareRows(CaseRows& rows, Order order, Transform transform, unsigned thre
   const size_t variableCount = rows.variableCount;
   const size_t caseCount = rows.caseCount;
   ThreadPool workers(threadCount);
-  const size_t partCount = std::max<size_t>(std::min<size_t>(caseCount, partsPerWorker * workers.workerCount()), 1);
+  const size_t partCount = partCountFor(workers, caseCount);
   std::vector<float> partMinimum(partCount, minimumStart);
   forEachPart(workers, caseCount, partCount, [&rows, &partMinimum, variableCount](size_t part, size_t begin, size_t end) {
     float minimum = minimumStart;

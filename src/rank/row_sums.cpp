@@ -29,8 +29,7 @@ std::vector<double> rowSums(const CaseRows& rows, unsigned threadCount) {
   };
   const size_t groupCount = (rows.caseCount + sideBySide - 1) / sideBySide;
   ThreadPool workers(threadCount);
-  forEachPart(workers, groupCount, std::max<size_t>(std::min(groupCount, partsPerWorker * workers.workerCount()), 1),
-              sumGroups);
+  forEachPart(workers, groupCount, partCountFor(workers, groupCount), sumGroups);
   return sums;
 }
 

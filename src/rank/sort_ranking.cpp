@@ -88,7 +88,6 @@ struct Batch {
   std::vector<float> samples;           // sampleCount values per case
   std::vector<size_t> level;            // the level found, then the level joined
   std::vector<size_t> previousInLevel;  // the case placed before it in the same level, or noCase
-  std::vector<uint8_t> repeat;          // 1: the case repeats the one before it in the order
 };
 
 // Per level, for the batch being placed: the last case it placed there.
@@ -200,6 +199,8 @@ struct LevelSearch {
 
   // Starts reading the row of case c into the cache.
   void prefetchRow(int32_t c) const;
+  // Does the case at position i of the batch hold the same values as the case before it?
+  bool repeatsPrevious(size_t i) const { return sorted.repeatsPrevious[batchStart + i] != 0; }
 
   // Makes the next batch: up to batchLimit cases of order, from position start.
   void startBatch(size_t start);
@@ -239,7 +240,7 @@ LevelSearch startLevelSearch(const ComparedRows& compared, ThreadPool& workers, 
                      .sorted = dominatorsFirstOrder(rows, compared.sums, workers),
                      .batchLimit = batchLimit,
                      .batch = Batch{std::vector<float>(batchLimit * sampleCount), std::vector<size_t>(batchLimit),
-                                    std::vector<size_t>(batchLimit), std::vector<uint8_t>(batchLimit)},
+                                    std::vector<size_t>(batchLimit)},
                      .progressStep = std::max<size_t>(count / 100, 1)};
 }
 
@@ -283,8 +284,7 @@ void LevelSearch::searchBatch() {
 void LevelSearch::searchCases(size_t begin, size_t end) {
   for (size_t i = begin; i < end; ++i) {
     if (batchStart + i + rowPrefetchDistance < count) prefetchRow(sorted.order[batchStart + i + rowPrefetchDistance]);
-    batch.repeat[i] = sorted.repeatsPrevious[batchStart + i];
-    if (batch.repeat[i] != 0) continue;
+    if (repeatsPrevious(i)) continue;
     const float* row = rows.row(static_cast<size_t>(batchCases[i]));
     float* sample = &batch.samples[i * sampleCount];
     for (size_t k = 0; k < sampled.size(); ++k) sample[k] = row[sampled[k]];
@@ -316,7 +316,7 @@ template <typename HundredthPlaced>
 bool LevelSearch::placeBatch(HundredthPlaced& hundredthPlaced) {
   bool passedHundredth = false;
   for (size_t i = 0; i < batchCount; ++i) {
-    if (batch.repeat[i] != 0) {
+    if (repeatsPrevious(i)) {
       // The level of the case before it, placed just now or in the batch before, which has joined it.
       batch.level[i] = i > 0 ? batch.level[i - 1] : static_cast<size_t>(levelOf[sorted.order[batchStart - 1]] - 1);
     } else {
@@ -342,7 +342,7 @@ void LevelSearch::joinShare(size_t share, size_t shareCount) {
     const size_t level = batch.level[i];
     if (level % shareCount != share) continue;
     levelOf[static_cast<size_t>(batchCases[i])] = static_cast<int32_t>(level + 1);
-    if (batch.repeat[i] != 0) continue;
+    if (repeatsPrevious(i)) continue;
     levels[level].members.push_back(batchCases[i]);
     levels[level].samples.insert(levels[level].samples.end(), &batch.samples[i * sampleCount],
                                  &batch.samples[(i + 1) * sampleCount]);

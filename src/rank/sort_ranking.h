@@ -11,16 +11,17 @@
 
 namespace velmor {
 
-// Strict dominance levels by a non-dominated sort of the compared rows (a strict kernel):
-// the cases are taken in descending order of their sums (ties by their values, then by case
-// number), so every dominator comes before the cases it dominates, and each case joins the first
-// level holding none of its dominators, found by binary search over the levels; a case with the
-// same values as the case before it in that order takes its level without a search. Gives the same
-// levels, rank values and flags as the windowed run in a strict direction. The sort and the
-// searches run on settings.threadCount workers (0: one per processor); no result depends on their
-// number. Prints its progress line and final line to out (neither when settings.quiet) and returns the
-// last level. Asks settings.keepGoing after each batch of cases that passed a hundredth of them.
-// Reads only noRescale, quiet, threadCount and keepGoing of the settings.
+// Strict dominance levels by a non-dominated sort of the compared rows (a strict kernel): the
+// cases are taken in descending order of their sums (ties by their values, then by case number),
+// so every dominator comes before the cases it dominates, and each case joins the first level
+// holding none of its dominators, searched down from the newest level in doubling steps, then by
+// halves; a case with the same values as the case before it in that order takes its level
+// without a search. Gives the same levels, rank values and flags as the windowed run in a strict
+// direction. The sort and the searches run on settings.threadCount workers (0: one per
+// processor); no result depends on their number. Prints its progress line and final line to out
+// (neither when settings.quiet) and returns the last level. Asks settings.keepGoing after each
+// batch of cases that passed a hundredth of them. Reads only noRescale, quiet, threadCount and
+// keepGoing of the settings.
 int32_t rankBySorting(CaseVectors& cases, const ComparedRows& compared, const RankingSettings& settings,
                       std::ostream& out);
 
