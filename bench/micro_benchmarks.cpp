@@ -199,7 +199,8 @@ void BM_ReadInputRasterStack(benchmark::State& state) {
   timeStackRead(state, [&](InputTable& table) {
     std::ostringstream summary;
     RasterCases cases;
-    return readInputRaster(files.raster.string(), settings, summary, table, cases, 0);
+    std::vector<std::string> warnings;
+    return readInputRaster(files.raster.string(), settings, summary, table, cases, warnings, 0);
   });
 }
 BENCHMARK(BM_ReadInputRasterStack)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -7,10 +7,12 @@
 #include <pybind11/stl.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <streambuf>
 #include <string>
@@ -136,9 +138,11 @@ void runRanking(bool progress, std::vector<SweepCounts>& sweeps, std::vector<std
   throw py::value_error(error->message);
 }
 
-// The ranking's warnings, as RuntimeWarnings with the program's texts.
+// The ranking's warnings, as RuntimeWarnings with the program's texts; the hint lines that the
+// program prints after some of them are for its command line, and are left out.
 void giveWarnings(const std::vector<std::string>& warnings) {
   for (const std::string& warning : warnings) {
+    if (isHintLine(warning)) continue;
     if (PyErr_WarnEx(PyExc_RuntimeWarning, warning.c_str(), 1) != 0) throw py::error_already_set();
   }
 }
@@ -150,7 +154,8 @@ using ValuesArray = py::array_t<float, py::array::c_style | py::array::forcecast
 // order of the keywords; without progress the run is quiet. Asking for the sweeps makes "auto"
 // run the windows, whose counts they are.
 RunOptions rankingOptions(int64_t order, int64_t direction, int64_t window, const std::string& engine,
-                          int64_t threads, bool rescale, int64_t transform, bool progress, bool askSweeps) {
+                          int64_t threads, bool rescale, int64_t transform, bool progress, bool askSweeps,
+                          bool raster = false, std::optional<double> rasterNoData = std::nullopt) {
   OptionDraft draft;
   const auto check = [](MaybeError error) {
     if (error) throw py::value_error(error->message);
@@ -162,6 +167,13 @@ RunOptions rankingOptions(int64_t order, int64_t direction, int64_t window, cons
   check(applyOptionText(draft, *findOption("--engine"), askSweeps && engine == "auto" ? "windows" : engine, nullptr));
   check(applyOptionNumber(draft, "--threads", threads));
   if (!rescale) findOption("--no-rescale")->setSwitch(draft);
+  if (raster) findOption("--raster")->setSwitch(draft);
+  if (rasterNoData) {
+    // The shortest text that reads back as the same number.
+    char text[32];
+    const std::to_chars_result written = std::to_chars(text, text + sizeof text, *rasterNoData);
+    check(applyOptionText(draft, *findOption("--nodata"), std::string_view(text, written.ptr), nullptr));
+  }
   draft.options.quiet = !progress;
   RunOptions options;
   check(finishOptions(draft, options));
@@ -181,10 +193,9 @@ py::array_t<float> onGrid(const TemplateRaster& grid, const std::vector<int32_t>
 
 RasterResult rankRasterFile(const std::string& path, int64_t order, int64_t direction, int64_t window,
                             const std::string& engine, int64_t threads, bool rescale, int64_t transform, bool progress,
-                            bool askSweeps) {
+                            bool askSweeps, std::optional<double> nodata) {
   RunOptions options =
-      rankingOptions(order, direction, window, engine, threads, rescale, transform, progress, askSweeps);
-  options.rasterInput = true;
+      rankingOptions(order, direction, window, engine, threads, rescale, transform, progress, askSweeps, true, nodata);
   options.paths.inputFile = path;
   const GeoFunctions* geo = nullptr;
   linkedGeoFunctions(geo);
@@ -269,10 +280,12 @@ PYBIND11_MODULE(velmor, module) {
   module.def("rank_raster", &rankRasterFile, py::arg("path"), py::arg("order") = 2, py::arg("direction") = 0,
              py::arg("window") = 0, py::arg("engine") = "auto", py::arg("threads") = 0, py::arg("rescale") = true,
              py::arg("transform") = 0, py::arg("progress") = false, py::arg("sweeps") = false,
+             py::arg("nodata") = py::none(),
              R"(Ranks the pixels of a raster whose bands are the percentiles, as the program's --raster does.
 
 Every pixel where each band holds a value (neither NoData nor NaN) is a case; the bands are the
-variables, in band order. The options are rank()'s. Gives the levels and rank values on the
+variables, in band order. nodata (--nodata) is a NoData value for every band, beside the bands'
+own: a pixel holding it in any band is no case. The other options are rank()'s. Gives the levels and rank values on the
 raster's grid, NaN where no case lies, with its geotransform and coordinate system. A raster
 that cannot be opened or read raises OSError; bad options and values raise ValueError.)");
 

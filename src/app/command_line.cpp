@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 
 #include <string_view>
+#include <utility>
 
 #include "pipeline/option_table.h"
 
@@ -25,8 +26,13 @@ MaybeError parseCommandLine(const std::vector<std::string>& arguments, GeoFuncti
     const std::string_view name = text.substr(0, equals);
     const OptionSpec* option = findOption(name);
     // A switch takes no value, not even after an equals sign.
-    if (option == nullptr || (option->setSwitch != nullptr && equals != std::string_view::npos)) {
-      return Error{"Unknown option: " + argument};
+    if (option == nullptr) {
+      Error error{"Unknown option: " + argument};
+      if (std::string hint = nearOptionHint(name); !hint.empty()) error.hints.push_back(std::move(hint));
+      return error;
+    }
+    if (option->setSwitch != nullptr && equals != std::string_view::npos) {
+      return Error{"Unknown option: " + argument, {std::string(name) + " takes no value"}};
     }
     if (option->setSwitch != nullptr) {
       option->setSwitch(draft);
@@ -38,7 +44,7 @@ MaybeError parseCommandLine(const std::vector<std::string>& arguments, GeoFuncti
     } else if (index + 1 < arguments.size()) {
       value = arguments[++index];
     } else {
-      return Error{"Missing value for option " + std::string(name)};
+      return Error{"Missing value for option " + std::string(name), {allowedValuesHint(*option)}};
     }
     if (MaybeError error = applyOptionText(draft, *option, value, geo)) return error;
   }

@@ -24,6 +24,7 @@ constexpr int failureCode = 8;
 
 int fail(const Error& error) {
   std::cerr << error.message << std::endl;
+  for (const std::string& hint : error.hints) std::cerr << hintLine(hint) << std::endl;
   return failureCode;
 }
 
@@ -49,6 +50,8 @@ int run(const std::string& program, const std::vector<std::string>& arguments) {
   if (raster ? !hasEnoughRasterPaths(commandLine.paths) : !hasEnoughPaths(commandLine.paths, inputLayout)) {
     out << "Insufficient number of arguments:" << std::endl;
     out << (raster ? rasterUsageLine() : "velmor.exe InputFile OutputPrefix LinkFile") << std::endl;
+    const std::string hint = raster ? std::string() : missingPathHint(commandLine.paths, inputLayout);
+    if (!hint.empty()) std::cerr << hintLine(hint) << std::endl;
     return failureCode;
   }
   if (raster) {

@@ -13,6 +13,12 @@ bool hasEnoughPaths(const std::vector<std::string>& paths, InputLayout inputLayo
   return paths.size() >= (inputLayout.hasGroupFile() ? 4u : 3u);
 }
 
+std::string missingPathHint(const std::vector<std::string>& paths, InputLayout inputLayout) {
+  if (!inputLayout.hasGroupFile() || paths.size() != 3) return {};
+  return "--layout 1 takes a GroupFile as the fourth path, the records of each case: "
+         "velmor.exe --layout 1 InputFile OutputPrefix LinkFile GroupFile";
+}
+
 bool hasEnoughRasterPaths(const std::vector<std::string>& paths) { return paths.size() >= 2; }
 
 MaybeError checkNoLinkFile(const std::vector<std::string>& paths) {

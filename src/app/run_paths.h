@@ -15,6 +15,10 @@ void printUsage(std::ostream& out);
 // True when there are enough paths for the layout (three, four with a group file).
 bool hasEnoughPaths(const std::vector<std::string>& paths, InputLayout inputLayout);
 
+// What the paths lack, when it is the group file of layout 1: the hint after the complaint about
+// the argument count; empty otherwise.
+std::string missingPathHint(const std::vector<std::string>& paths, InputLayout inputLayout);
+
 // A raster input (--raster) takes two paths, InputFile and OutputPrefix: true when both are there.
 bool hasEnoughRasterPaths(const std::vector<std::string>& paths);
 

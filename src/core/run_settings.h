@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 namespace velmor {
 
@@ -69,6 +70,8 @@ struct RunSettings {
   // Input that reads but likely bends the data (a value that is not a number, a row of another
   // length, a record on no cell) ends the run instead of giving a warning.
   bool strictInput = false;
+  // A raster input's NoData value for every band (--nodata), beside each band's own.
+  std::optional<float> rasterNoData{};
 };
 
 // Applies the fixed normalisation and decodes: a negative order switches rescaling off and

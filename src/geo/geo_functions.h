@@ -27,7 +27,8 @@ struct GeoFunctions {
   std::optional<std::string> (*esriCoordinateSystem)(const std::string& wkt);
   MaybeError (*readTemplateRaster)(const std::string& path, TemplateRaster& raster);
   MaybeError (*readInputRaster)(const std::string& path, const RunSettings& settings, std::ostream& out,
-                                InputTable& table, RasterCases& cases, unsigned threadCount);
+                                InputTable& table, RasterCases& cases, std::vector<std::string>& warnings,
+                           unsigned threadCount);
   MaybeError (*writeRankMapPng)(const std::vector<float>& rankGrid, const RankMapSettings& settings,
                                 const std::string& outputPrefix);
   MaybeError (*writeRankGeoTiff)(const std::vector<float>& rankGrid, const RankMapSettings& settings,

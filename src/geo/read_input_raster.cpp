@@ -14,7 +14,9 @@
 #include "core/memory.h"
 #include "core/thread_pool.h"
 #include "geo/raster_stack.h"
+#include "input/fill_values.h"
 #include "input/screening.h"
+#include "input/table_findings.h"
 
 namespace velmor {
 namespace {
@@ -69,14 +71,17 @@ struct BlockCacheLimit {
   ~BlockCacheLimit() { GDALSetCacheMax64(before); }
 };
 
-// What tells a value from the lack of one, per band: NaN, or the band's NoData value.
+// What tells a value from the lack of one, per band: NaN, the band's NoData value, or the one
+// declared for every band.
 struct NoDataValues {
   std::vector<float> values;
   std::vector<uint8_t> given;
+  std::optional<float> everyBand;
 };
 
-NoDataValues noDataValues(const RasterStack& stack) {
+NoDataValues noDataValues(const RasterStack& stack, std::optional<float> everyBand) {
   NoDataValues noData;
+  noData.everyBand = everyBand;
   for (const RasterBand& band : stack.bands) {
     noData.values.push_back(band.noData.value_or(0.0f));
     noData.given.push_back(band.noData ? 1 : 0);
@@ -119,11 +124,21 @@ std::vector<Chunk> chunksOf(const RasterStack& stack) {
   return chunks;
 }
 
-// What one chunk holds: its cases and the first value out of range.
+// What one chunk holds: its cases, the first value out of range, and the cases where every band
+// holds the same usual fill value.
 struct ChunkCases {
   size_t cases = 0;
   std::optional<PixelBand> outOfRange;  // the first in pixel and band order
+  FillPixelCounts fillPixels{};
 };
+
+// The usual fill value that every band of a pixel holds, as its place among usualFillValues; -1
+// for none.
+int fillIndexOfPixel(const float* row, size_t bandCount) {
+  const int index = usualFillIndex(row[0]);
+  if (index < 0) return index;
+  return std::all_of(row + 1, row + bandCount, [row](float value) { return value == row[0]; }) ? index : -1;
+}
 
 // Marks the chunk's pixels where every band holds a value and counts them, finds the first value
 // out of range among all its values, and clears each row's padding.
@@ -138,13 +153,17 @@ ChunkCases findCases(const NoDataValues& noData, const Chunk& chunk, size_t rast
       bool holdsAll = true;
       for (size_t band = 0; band < bandCount; ++band) {
         const float value = row[band];
-        const bool holds = !std::isnan(value) && !(noData.given[band] != 0 && value == noData.values[band]);
+        const bool holds = !std::isnan(value) && !(noData.given[band] != 0 && value == noData.values[band]) &&
+                           !(noData.everyBand && value == *noData.everyBand);
         holdsAll = holdsAll && holds;
         if (holds && std::isinf(value) && !found.outOfRange) found.outOfRange = PixelBand{pixel, band};
       }
       std::fill(row + bandCount, row + rows.stride, 0.0f);
       isCase[pixel] = holdsAll ? 1 : 0;
       found.cases += holdsAll ? 1 : 0;
+      if (holdsAll) {
+        if (const int fill = fillIndexOfPixel(row, bandCount); fill >= 0) ++found.fillPixels[static_cast<size_t>(fill)];
+      }
     }
   }
   return found;
@@ -153,12 +172,12 @@ ChunkCases findCases(const NoDataValues& noData, const Chunk& chunk, size_t rast
 // Reads every band's value of pixel p into row p of rows, by chunks that the workers share, each
 // through a dataset of its own, and finds the cases of each chunk while its rows are still in the
 // processor's cache. Gives what each chunk holds.
-MaybeError readPixels(const std::string& path, const RasterStack& stack, ThreadPool& workers, CaseRows& rows,
-                      std::vector<uint8_t>& isCase, std::vector<ChunkCases>& found) {
+MaybeError readPixels(const std::string& path, const RasterStack& stack, std::optional<float> everyBandNoData,
+                      ThreadPool& workers, CaseRows& rows, std::vector<uint8_t>& isCase, std::vector<ChunkCases>& found) {
   const auto columns = static_cast<size_t>(stack.grid.columns);
   const auto bandCount = static_cast<int>(stack.bands.size());
   const auto pixelSpace = static_cast<GSpacing>(rows.stride * sizeof(float));
-  const NoDataValues noData = noDataValues(stack);
+  const NoDataValues noData = noDataValues(stack, everyBandNoData);
   const std::vector<Chunk> chunks = chunksOf(stack);
   found.assign(chunks.size(), ChunkCases{});
   const size_t readers = std::min<size_t>(workers.workerCount(), chunks.size());
@@ -263,10 +282,29 @@ void gatherCases(CaseRows& rows, const std::vector<uint8_t>& isCase, const std::
   rows.data.resize(caseCount * stride);
 }
 
+// What the raster holds that likely bends the ranking: a fill value ranked as a value, no
+// geotransform, and what the screening left to rank.
+std::vector<FindingReport> rasterReports(const std::string& path, const RasterStack& stack,
+                                         const FillPixelCounts& fillPixels, const TableScreening& screening) {
+  std::vector<FindingReport> reports;
+  if (std::any_of(fillPixels.begin(), fillPixels.end(), [](uint64_t count) { return count > 0; })) {
+    reports.push_back(fillValueReport(path, fillPixels));
+  }
+  if (!stack.grid.transform) {
+    reports.push_back({"The input raster " + path + " has no geotransform",
+                       "the results lie on its grid of pixels, not on the map", "", ""});
+  }
+  for (FindingReport& report : screeningReports(path, screening.variableCount, screening.caseCount)) {
+    reports.push_back(std::move(report));
+  }
+  return reports;
+}
+
 }  // namespace
 
 MaybeError readInputRaster(const std::string& path, const RunSettings& settings, std::ostream& out,
-                           InputTable& table, RasterCases& cases, unsigned threadCount) {
+                           InputTable& table, RasterCases& cases, std::vector<std::string>& warnings,
+                           unsigned threadCount) {
   RasterStack stack;
   if (MaybeError error = openRasterStack(path, stack)) return error;
   const size_t pixelCount = stack.pixelCount();
@@ -288,11 +326,15 @@ MaybeError readInputRaster(const std::string& path, const RunSettings& settings,
   std::vector<uint8_t> isCase(pixelCount);
   std::vector<ChunkCases> chunks;
   ThreadPool workers(threadCount);
-  if (MaybeError error = readPixels(path, stack, workers, table.rows, isCase, chunks)) return error;
+  if (MaybeError error = readPixels(path, stack, settings.rasterNoData, workers, table.rows, isCase, chunks)) {
+    return error;
+  }
   size_t caseCount = 0;
   std::optional<PixelBand> firstOutOfRange;
+  FillPixelCounts fillPixels{};
   for (const ChunkCases& chunk : chunks) {
     caseCount += chunk.cases;
+    for (size_t fill = 0; fill < fillPixels.size(); ++fill) fillPixels[fill] += chunk.fillPixels[fill];
     const std::optional<PixelBand>& at = chunk.outOfRange;
     if (at && (!firstOutOfRange || std::pair(at->pixel, at->band) < std::pair(firstOutOfRange->pixel, firstOutOfRange->band))) {
       firstOutOfRange = at;
@@ -311,6 +353,10 @@ MaybeError readInputRaster(const std::string& path, const RunSettings& settings,
   screening.columnCount = static_cast<int32_t>(bandCount);
   screening.caseCount = static_cast<int32_t>(caseCount);
   screening.variableCount = static_cast<int32_t>(table.rows.variableCount);
+  if (MaybeError error =
+          giveFindings(rasterReports(path, stack, fillPixels, screening), settings.strictInput, warnings)) {
+    return error;
+  }
   printTableSummary(out, screening);
   table.caseCount = screening.caseCount;
   table.variableCount = screening.variableCount;

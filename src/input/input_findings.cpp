@@ -42,8 +42,11 @@ std::string errorLine(const FindingReport& report) {
 
 MaybeError giveFindings(const std::vector<FindingReport>& reports, bool strictInput,
                         std::vector<std::string>& warnings) {
-  if (strictInput && !reports.empty()) return Error{errorLine(reports.front())};
-  for (const FindingReport& report : reports) warnings.push_back(warningLine(report));
+  if (strictInput && !reports.empty()) return Error{errorLine(reports.front()), reports.front().hintLines};
+  for (const FindingReport& report : reports) {
+    warnings.push_back(warningLine(report));
+    for (const std::string& hint : report.hintLines) warnings.push_back(hintLine(hint));
+  }
   return std::nullopt;
 }
 

@@ -36,6 +36,7 @@ struct FindingReport {
   std::string consequence;  // warnings only: what the run makes of it ("read as 0"), or empty
   std::string hint;         // why it may have happened, or empty
   std::string count;        // warnings only: how often, "4 such values in the file", or empty
+  std::vector<std::string> hintLines{};  // what may mend it, each a line of its own after the warning or error
 };
 
 // The warning line: "Warning: ", the text of what, and consequence, hint and count in parentheses.
@@ -45,7 +46,8 @@ std::string warningLine(const FindingReport& report);
 std::string errorLine(const FindingReport& report);
 
 // Hands the reports of a file on, in the order given: with strictInput the first ends the phase
-// as its error; otherwise each becomes a warning line appended to warnings.
+// as its error, with its hint lines; otherwise each becomes a warning line appended to warnings,
+// followed by its hint lines (hintLine).
 MaybeError giveFindings(const std::vector<FindingReport>& reports, bool strictInput,
                         std::vector<std::string>& warnings);
 

@@ -73,6 +73,7 @@ MaybeError readLinkFile(const std::string& path, size_t recordCount, bool strict
   bool headerCount = false;
   int64_t dataLinesLeft = 0;
   link.gridSize = 1;
+  link.headerCount = 1;
   link.cellIndex.clear();
   std::vector<FindingReport> reports;
   std::vector<bool> occupied;  // by cell; grows with the largest cell placed
@@ -89,6 +90,7 @@ MaybeError readLinkFile(const std::string& path, size_t recordCount, bool strict
       if (!hasValue) break;
       if (value < 0) return Error{"Invalid cell count in link file " + path + ": " + std::to_string(value)};
       const auto records = static_cast<int64_t>(std::min<size_t>(recordCount, std::numeric_limits<int32_t>::max()));
+      link.headerCount = value;
       link.gridSize = static_cast<int32_t>(std::max<int64_t>(value, records));
       if (static_cast<uint64_t>(link.gridSize) * sizeof(float) > physicalMemoryBytes()) {
         return Error{"Not enough memory for the grid of link file " + path + ": " + std::to_string(link.gridSize) +

@@ -13,7 +13,8 @@ namespace velmor {
 // Where the link file places the records on the grid.
 struct LinkData {
   int32_t gridSize = 1;             // the larger of the header count and the number of records
-  std::vector<int32_t> cellIndex;   // the cell of link record i, in file order
+  int32_t headerCount = 1;          // the file's own cell count: its header's, 1 when it gives none
+  std::vector<int32_t> cellIndex{}; // the cell of link record i, in file order
 };
 
 // Reads a leading integer: white space skipped, optional sign, digits; no digits give 0, and a

@@ -10,6 +10,7 @@
 #include "core/thread_pool.h"
 #include "input/parse_value.h"
 #include "input/plain_row.h"
+#include "input/raster_signature.h"
 #include "input/screening.h"
 #include "input/table_scanner.h"
 #include "input/text_lines.h"
@@ -301,6 +302,7 @@ MaybeError screen(LineReader& reader, char separator, const std::string& path, I
         if (!parsed.isNumber) countFinding(screening.notNumbersByColumn[column], fileLines, column, tokens[column]);
         screening.referenceValues[column] = parsed.value;
       }
+      if (columnCount == 1 && !tokens.empty()) screening.otherLayoutRow = otherLayoutSplit(tokens[0], inputLayout);
     }
     if (block.empty()) continue;
 
@@ -477,6 +479,11 @@ void printTableSummary(std::ostream& out, const TableScreening& screening) {
 MaybeError readInputTable(const std::string& path, const RunSettings& settings, std::ostream& out,
                           InputTable& table, std::vector<std::string>& warnings, unsigned threadCount,
                           ByteDigest* digest) {
+  if (const std::optional<std::string_view> format = rasterFormatOfFile(path)) {
+    if (MaybeError error = giveFindings({rasterFileReport(path, *format)}, settings.strictInput, warnings)) {
+      return error;
+    }
+  }
   // Both passes share one reader, so a table that fits its buffer is read from the file once, and
   // the first pass, which reads the whole file, fills the digest.
   LineReader reader;
@@ -488,8 +495,13 @@ MaybeError readInputTable(const std::string& path, const RunSettings& settings, 
   if (!reader.rewind()) return cannotRead(path);
   TableFindings found;
   if (MaybeError error = load(reader, path, settings, screening, workers, table, found)) return error;
-  const std::vector<FindingReport> reports = tableFindingReports(
+  // The findings within the lines first, then those about the whole table.
+  std::vector<FindingReport> reports = tableFindingReports(
       path, settings.inputLayout, screening.keepFlags.size(), combineFindings(screening, std::move(found)));
+  if (screening.otherLayoutRow) reports.push_back(oneColumnReport(path, settings.inputLayout, *screening.otherLayoutRow));
+  for (FindingReport& report : screeningReports(path, screening.variableCount, screening.caseCount)) {
+    reports.push_back(std::move(report));
+  }
   if (MaybeError error = giveFindings(reports, settings.strictInput, warnings)) return error;
   printTableSummary(out, screening);
   table.variableNames = std::move(screening.variableNames);

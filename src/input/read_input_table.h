@@ -40,6 +40,8 @@ struct TableScreening {
   // only as far as the last column still constant, but in full while every column is.
   Finding rowLengths;
   Finding indentedRows;
+  // Case 0's row of a table of one column, when another layout's separator splits it into numbers.
+  std::optional<OtherLayoutRow> otherLayoutRow;
 };
 
 // The input phase's results.
@@ -66,8 +68,10 @@ MaybeError loadValues(const std::string& path, const RunSettings& settings, cons
 // The summary: counts, then the kept columns' names each followed by a space.
 void printTableSummary(std::ostream& out, const TableScreening& screening);
 
-// The whole input phase: screening, loading, the doubtful input found (appended to warnings, or
-// with settings.strictInput the first as the error), summary; threadCount as for both passes.
+// The whole input phase: a look at the file's first bytes for a raster's signature, screening,
+// loading, the doubtful input found (appended to warnings, or with settings.strictInput the first
+// as the error), summary; threadCount as for both passes. A raster's signature is told, or with
+// strictInput the error, before the file is read as a table.
 // With a digest, adds every byte of the file to it once, from the same reads.
 MaybeError readInputTable(const std::string& path, const RunSettings& settings, std::ostream& out,
                           InputTable& table, std::vector<std::string>& warnings, unsigned threadCount,

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "input/parse_value.h"
+#include "input/text_lines.h"
 
 namespace velmor {
 namespace {
@@ -51,7 +52,45 @@ FindingReport indentedRowReport(const std::string& path, const Finding& found) {
           suchCount(found.count, "line")};
 }
 
+// The layout that separates values by separator.
+InputLayout layoutSeparatedBy(char separator) { return InputLayout{separator == ',' ? 1 : separator == ' ' ? 2 : 0}; }
+
 }  // namespace
+
+std::optional<OtherLayoutRow> otherLayoutSplit(std::string_view token, InputLayout inputLayout) {
+  std::vector<std::string_view> parts;
+  for (const char separator : {'\t', ',', ' '}) {
+    if (separator == inputLayout.separator()) continue;
+    splitTokens(token, separator, parts);
+    if (parts.size() < 2) continue;
+    const bool allNumbers =
+        std::all_of(parts.begin(), parts.end(), [](std::string_view part) { return parseToken(part).isNumber; });
+    if (allNumbers) return OtherLayoutRow{layoutSeparatedBy(separator), parts.size()};
+  }
+  return std::nullopt;
+}
+
+FindingReport oneColumnReport(const std::string& path, InputLayout inputLayout, const OtherLayoutRow& row) {
+  const InputLayout fits = row.layout;
+  const char* separators = separatorName(fits.separator());
+  return {"Table " + path + " is one column under layout " + std::to_string(inputLayout.number) +
+              ", but its first row splits at " + separators + " into " + std::to_string(row.numbers) + " numbers",
+          "ranked by that one column", "layout " + std::to_string(fits.number) + " separates values by " + separators,
+          "",
+          {"--layout " + std::to_string(fits.number) + " reads it" +
+           (fits.hasHeader() ? " (after a header line)" : " (it takes no header line: the first line is a case)")}};
+}
+
+FindingReport rasterFileReport(const std::string& path, std::string_view format) {
+  return {"File " + path + " is a " + std::string(format) + " raster", "read as a text table", "see --raster", "",
+          {"velmor --raster " + path + " OutputPrefix ranks its bands, pixel by pixel"}};
+}
+
+std::vector<FindingReport> screeningReports(const std::string& path, int32_t variableCount, int32_t caseCount) {
+  if (variableCount == 1) return {{"Only one variable varies in " + path, "the levels are the order of its values", "", ""}};
+  if (variableCount == 0 && caseCount >= 2) return {{"No variable varies in " + path, "every case is on level 1", "", ""}};
+  return {};
+}
 
 std::vector<FindingReport> tableFindingReports(const std::string& path, InputLayout inputLayout,
                                                size_t columnCount, const TableFindings& findings) {

@@ -41,8 +41,9 @@ std::optional<GeoTransform> gridTransform(const RankMapSettings& settings);
 // The number of rows of a grid of gridSize cells; only meaningful once checkGridShape passed.
 inline int32_t gridRowCount(int32_t gridSize, int32_t gridColumns) { return gridSize / gridColumns; }
 
-// Fails unless gridSize is a positive multiple of gridColumns (a grid without cells has no map),
-// and, with a --like raster, unless it is exactly the raster's cell count. Never touches a file.
-MaybeError checkGridShape(int32_t gridSize, const RankMapSettings& settings, const std::string& linkFile);
+// Fails unless the grid is a positive multiple of gridColumns (a grid without cells has no map),
+// and, with a --like raster, unless it is exactly the raster's cell count; that message names the
+// link file's own count, and a hint the rank values that made the grid larger. Never touches a file.
+MaybeError checkGridShape(const LinkData& link, const RankMapSettings& settings, const std::string& linkFile);
 
 }  // namespace velmor

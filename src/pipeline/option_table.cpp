@@ -5,6 +5,7 @@
 #include <optional>
 #include <type_traits>
 
+#include "core/edit_distance.h"
 #include "input/number_text.h"
 
 namespace velmor {
@@ -106,14 +107,24 @@ MaybeError setOrigin(OptionDraft& draft, std::string_view value, GeoFunctionsSou
   return std::nullopt;
 }
 
+// A value that single precision holds, as the raster's values are read.
+MaybeError setRasterNoData(OptionDraft& draft, std::string_view value, GeoFunctionsSource) {
+  const std::optional<double> number = parseDecimal(value);
+  if (!number || !std::isfinite(static_cast<float>(*number))) return invalidValue("--nodata", value);
+  draft.rasterNoData = static_cast<float>(*number);
+  return std::nullopt;
+}
+
 constexpr OptionSpec options[] = {
     {.name = "--order",
      .valueName = "N",
-     .help = "1 FSD, 2 SSD (default), 3 SSD integrals, 4 TSD;\n"
-             "-1..-4 also switch rescaling off",
+     .help = "1 FSD, 2 SSD (default), 3 SSD integrals, 4 TSD (ranks like\n"
+             "1: its test on the weighted values is first-order dominance,\n"
+             "up to rounding); -1..-4 also switch rescaling off",
      .setNumber = setOrder,
      .minimum = -4,
-     .maximum = 4},
+     .maximum = 4,
+     .allowed = "1, 2, 3 or 4, or -1 to -4 without rescaling"},
     {.name = "--direction",
      .valueName = "N",
      .help = "0 larger better, weak (default); 1 smaller better, weak;\n"
@@ -158,7 +169,8 @@ constexpr OptionSpec options[] = {
              "sort: the same levels and files from a non-dominated sort, much\n"
              "faster on large tables, strict directions only; its progress line\n"
              "shows the levels found and the share of cases placed",
-     .setText = setEngine},
+     .setText = setEngine,
+     .allowed = "auto, windows or sort"},
     {.name = "--grid-columns",
      .valueName = "N",
      .help = "the grid has N columns, row 0 on top; also write the raster\n"
@@ -170,27 +182,37 @@ constexpr OptionSpec options[] = {
     {.name = "--cell-size",
      .valueName = "D",
      .help = "with --origin: the width and height of a cell in map units",
-     .setText = setCellSize},
+     .setText = setCellSize,
+     .allowed = "a number above 0, such as 1000"},
     {.name = "--origin",
      .valueName = "X,Y",
      .help = "with --cell-size: the map position of the grid's upper-left corner",
-     .setText = setOrigin},
+     .setText = setOrigin,
+     .allowed = "two numbers X,Y, such as 500000,5212000"},
     {.name = "--crs",
      .valueName = "TEXT",
      .help = "with --grid-columns: the grid's coordinate system (EPSG:32633,\n"
              "WKT or PROJ text)",
-     .setText = setCoordinateSystem},
+     .setText = setCoordinateSystem,
+     .allowed = "a coordinate system GDAL reads: EPSG:32633, WKT or PROJ text"},
     {.name = "--like",
      .valueName = "RASTER",
      .help = "lay the grid out like RASTER (any raster GDAL opens): its\n"
              "columns, rows, map position and coordinate system; the link\n"
              "file must describe exactly its cells. In place of --grid-columns",
-     .setText = setLike},
+     .setText = setLike,
+     .allowed = "the path of a raster"},
     {.name = "--raster",
      .help = "InputFile is a raster GDAL opens (GeoTIFF, NetCDF...): its bands\n"
              "are the variables, its pixels with a value in every band the\n"
              "cases; give no LinkFile: the results take the raster's grid",
      .setSwitch = [](OptionDraft& draft) { draft.options.rasterInput = true; }},
+    {.name = "--nodata",
+     .valueName = "VALUE",
+     .help = "with --raster: a pixel holding VALUE in any band is no case, as\n"
+             "one holding its band's own NoData value is not (-9999...)",
+     .setText = setRasterNoData,
+     .allowed = "a number single precision holds, such as -9999"},
     {.name = "--quiet",
      .help = "no progress display, for logs and scripts; all else unchanged",
      .setSwitch = [](OptionDraft& draft) { draft.options.quiet = true; }},
@@ -198,11 +220,13 @@ constexpr OptionSpec options[] = {
      .valueName = "FILE",
      .help = "also write a record of the run to FILE in JSON: settings, input\n"
              "sizes and SHA-256, counts, warnings, time of each phase",
-     .setText = setReport},
+     .setText = setReport,
+     .allowed = "the path of a file"},
     {.name = "--strict-input",
      .help = "stop with an error, before the ranking, on input that would\n"
              "give a warning (a value that is not a number, a row of another\n"
-             "length, a record on no cell...)",
+             "length, a record on no cell, a raster read as a table, a fill\n"
+             "value ranked as a value...)",
      .setSwitch = [](OptionDraft& draft) { draft.strictInput = true; }},
     {.name = "--help", .help = "show this text", .setSwitch = [](OptionDraft& draft) { draft.showHelp = true; }},
     {.name = "--version",
@@ -221,8 +245,9 @@ MaybeError checkCombinations(const RunOptions& options, const std::string& direc
   // Third-order dominance takes larger values as better: only the weak (0) and strict (2)
   // tests exist for it.
   if (settings.order.isWeighted() && !settings.direction.largerIsBetter()) {
-    return invalidValue("--direction", directionAsTyped);
+    return Error{invalidValue("--direction", directionAsTyped).message, {"with --order 4, --direction takes 0 or 2"}};
   }
+  if (options.settings.rasterNoData && !options.rasterInput) return Error{"Option --nodata needs --raster"};
   // A map position only means something on a grid with rows, and needs both its parts.
   const RankMapSettings& rankMap = options.rankMap;
   // A raster input is its own grid, and has neither a table layout nor a group file.
@@ -269,7 +294,39 @@ const OptionSpec* findOption(std::string_view name) {
 }
 
 Error invalidValue(std::string_view name, std::string_view value) {
-  return Error{"Invalid value for option " + std::string(name) + ": " + std::string(value)};
+  Error error{"Invalid value for option " + std::string(name) + ": " + std::string(value)};
+  if (const OptionSpec* option = findOption(name)) error.hints.push_back(allowedValuesHint(*option));
+  return error;
+}
+
+std::string allowedValuesHint(const OptionSpec& option) {
+  std::string allowed(option.allowed);
+  // A short range is listed value by value, a long one by its ends.
+  constexpr int64_t longestListed = 6;
+  if (allowed.empty() && option.maximum - option.minimum < longestListed) {
+    for (int64_t value = option.minimum; value <= option.maximum; ++value) {
+      if (!allowed.empty()) allowed += value == option.maximum ? " or " : ", ";
+      allowed += std::to_string(value);
+    }
+  } else if (allowed.empty()) {
+    allowed = "a whole number from " + std::to_string(option.minimum) + " to " + std::to_string(option.maximum);
+  }
+  return std::string(option.name) + " takes " + allowed;
+}
+
+std::string nearOptionHint(std::string_view name) {
+  // A slip of one or two keys; a shorter name leaves too many options near it.
+  const size_t nearEnough = name.size() < 7 ? 1 : 2;
+  const OptionSpec* nearest = nullptr;
+  size_t nearestDistance = nearEnough + 1;
+  for (const OptionSpec& option : options) {
+    const size_t distance = editDistance(name, option.name);
+    if (distance < nearestDistance) {
+      nearest = &option;
+      nearestDistance = distance;
+    }
+  }
+  return nearest == nullptr ? std::string() : "did you mean " + std::string(nearest->name) + "?";
 }
 
 MaybeError applyOptionText(OptionDraft& draft, const OptionSpec& option, std::string_view value,
@@ -288,6 +345,7 @@ MaybeError finishOptions(const OptionDraft& draft, RunOptions& options) {
   options = draft.options;
   options.settings = decodeSettings(draft.numbers);
   options.settings.strictInput = draft.strictInput;
+  options.settings.rasterNoData = draft.rasterNoData;
   options.rankMap.valuesAreLevels = options.settings.noRescale;
   options.rankMap.order = options.settings.order;
   options.rankMap.direction = options.settings.direction;

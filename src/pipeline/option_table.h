@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -18,6 +19,7 @@ struct OptionDraft {
   SettingNumbers numbers;
   bool strictInput = false;
   std::string directionAsTyped;  // for the message about a direction the order does not take
+  std::optional<float> rasterNoData;  // --nodata
   RunOptions options;            // all but the settings, which finishOptions decodes
   bool showHelp = false;
   bool showVersion = false;
@@ -36,6 +38,9 @@ struct OptionSpec {
   int64_t minimum = 0;
   int64_t maximum = 0;
   MaybeError (*setText)(OptionDraft& draft, std::string_view value, GeoFunctionsSource geo) = nullptr;
+  // The values it takes, as the hint after a refused value says them ("auto, windows or sort");
+  // empty for a number option, whose range says them.
+  std::string_view allowed{};
 };
 
 // Every option, in the order --help lists them.
@@ -44,8 +49,15 @@ std::span<const OptionSpec> optionTable();
 // The option of that name; null when there is none.
 const OptionSpec* findOption(std::string_view name);
 
-// "Invalid value for option NAME: VALUE".
+// "Invalid value for option NAME: VALUE", with a hint that says the values the option takes.
 Error invalidValue(std::string_view name, std::string_view value);
+
+// The hint that says which values an option takes: "--layout takes 0, 1 or 2".
+std::string allowedValuesHint(const OptionSpec& option);
+
+// The hint for a name that is no option: the option whose name is nearest to it, when one is
+// near enough to be a slip of the keyboard ("did you mean --direction?"); empty otherwise.
+std::string nearOptionHint(std::string_view name);
 
 // Applies a value to the option of that name: text is parsed as the command line gives it (a
 // whole number with an optional sign and leading zeros, for the number options); the error names

@@ -21,7 +21,7 @@ MaybeError readRunInput(const RunOptions& options, const GeoFunctions* geo, std:
   }
   RasterCases cases;
   if (MaybeError error =
-          geo->readInputRaster(inputFile, options.settings, out, input.table, cases, options.threadCount)) {
+          geo->readInputRaster(inputFile, options.settings, out, input.table, cases, warnings, options.threadCount)) {
     return error;
   }
   takeTemplateRaster(input.rankMap, cases.grid);
@@ -47,7 +47,7 @@ MaybeError loadLinkInputs(const RunOptions& options, size_t caseCount, std::ostr
     return error;
   }
   if (input.rankMap.gridColumns == 0) return std::nullopt;
-  return checkGridShape(input.linkInputs.link.gridSize, input.rankMap, paths.linkFile);
+  return checkGridShape(input.linkInputs.link, input.rankMap, paths.linkFile);
 }
 
 MaybeError createResultFiles(const RunOptions& options, ResultFiles& files) {

@@ -49,8 +49,10 @@ MaybeError runPipeline(const RunOptions& options, const GeoFunctions* geo, const
 
   startInputDigests(options, record.digests);
   RunInput input{.table = {}, .linkInputs = {}, .rankMap = options.rankMap};
-  if (MaybeError error = readRunInput(options, geo, out, input, warnings.given, record.digests)) return error;
+  // A warning given before the input failed (a raster read as a table) may tell why it failed.
+  MaybeError inputError = readRunInput(options, geo, out, input, warnings.given, record.digests);
   warnings.tellNew();
+  if (inputError) return inputError;
   record.table = countTable(input.table);
   endPhase(record.times, "input");
 
@@ -86,10 +88,11 @@ MaybeError rankRaster(const RunOptions& options, const GeoFunctions& geo, const 
                       RasterCases& raster) {
   Console console(hooks);
   InputTable table;
-  if (MaybeError error = geo.readInputRaster(options.paths.inputFile, options.settings, console.out, table, raster,
-                                             options.threadCount)) {
-    return error;
-  }
+  Warnings warnings{hooks};
+  MaybeError error = geo.readInputRaster(options.paths.inputFile, options.settings, console.out, table, raster,
+                                         warnings.given, options.threadCount);
+  warnings.tellNew();
+  if (error) return error;
   rankTable(table, options, hooks, console.out, ranked);
   return std::nullopt;
 }

@@ -88,7 +88,12 @@ Json runReportJson(const RunOptions& options, const RankingSettings& ranking,
   report["settings"] = settingsJson(options, ranking);
   report["files"] = filesJson(options.paths, inputFiles);
   report["counts"] = countsJson(record);
-  report["warnings"] = warningsGiven;
+  // The warning lines alone: the hints after them are advice, not what the run met.
+  Json warnings = Json::array();
+  for (const std::string& line : warningsGiven) {
+    if (!isHintLine(line)) warnings.push_back(line);
+  }
+  report["warnings"] = warnings;
   report["seconds"] = secondsJson(record.times);
   return report;
 }

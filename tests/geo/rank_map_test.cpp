@@ -66,7 +66,8 @@ TEST(GridColumns, GridMustBeAPositiveMultipleOfTheColumns) {
   for (const Case& test : cases) {
     RankMapSettings settings;
     settings.gridColumns = test.columns;
-    const MaybeError error = checkGridShape(test.gridSize, settings, "links.txt");
+    const MaybeError error =
+        checkGridShape(LinkData{.gridSize = test.gridSize, .headerCount = test.gridSize}, settings, "links.txt");
     SCOPED_TRACE(std::to_string(test.gridSize) + " cells, " + std::to_string(test.columns) + " columns");
     if (std::string(test.message).empty()) {
       EXPECT_FALSE(error.has_value());
@@ -74,6 +75,45 @@ TEST(GridColumns, GridMustBeAPositiveMultipleOfTheColumns) {
       ASSERT_TRUE(error.has_value());
       EXPECT_EQ(error->message, test.message);
     }
+  }
+}
+
+// The link file of a --like raster must describe exactly its cells; the message names the file's
+// own count, and a hint the rank values that made the grid larger than the file says.
+TEST(GridColumns, LikeRasterMessageNamesTheLinkFilesOwnCellCount) {
+  struct Case {
+    LinkData link;
+    const char* message;  // empty when the grid fits
+    const char* hint;     // empty when there is none
+  };
+  const Case cases[] = {
+      {{.gridSize = 60000, .headerCount = 60000}, "", ""},
+      {{.gridSize = 48983, .headerCount = 120},
+       "Link file links.txt describes 120 cells, raster region.tif has 60000 (300 columns x 200 rows)",
+       "the input gives 48983 rank values, more than the 120 cells of the link file: is it the link file of this "
+       "input?"},
+      {{.gridSize = 120, .headerCount = 120},
+       "Link file links.txt describes 120 cells, raster region.tif has 60000 (300 columns x 200 rows)", ""},
+      {{.gridSize = 70000, .headerCount = 60000},
+       "Link file links.txt describes 60000 cells, raster region.tif has 60000 (300 columns x 200 rows)",
+       "the input gives 70000 rank values, more than the 60000 cells of the link file: is it the link file of this "
+       "input?"},
+  };
+  for (const Case& test : cases) {
+    RankMapSettings settings;
+    settings.likeRaster = "region.tif";
+    settings.gridColumns = 300;
+    settings.gridRows = 200;
+    const MaybeError error = checkGridShape(test.link, settings, "links.txt");
+    SCOPED_TRACE(std::to_string(test.link.gridSize) + " cells, " + std::to_string(test.link.headerCount) + " described");
+    if (std::string(test.message).empty()) {
+      EXPECT_FALSE(error.has_value());
+      continue;
+    }
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->message, test.message);
+    EXPECT_EQ(error->hints, std::string(test.hint).empty() ? std::vector<std::string>{}
+                                                           : std::vector<std::string>{test.hint});
   }
 }
 

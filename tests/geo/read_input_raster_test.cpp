@@ -24,6 +24,7 @@ struct Read {
   std::string summary;
   InputTable table;
   RasterCases cases;
+  std::vector<std::string> warnings;
 };
 
 Read read(const std::string& path, int32_t order = 2) {
@@ -31,7 +32,7 @@ Read read(const std::string& path, int32_t order = 2) {
   settings.order.number = order;
   Read result;
   std::ostringstream out;
-  if (MaybeError error = readInputRaster(path, settings, out, result.table, result.cases, 3)) {
+  if (MaybeError error = readInputRaster(path, settings, out, result.table, result.cases, result.warnings, 3)) {
     result.error = error->message;
   }
   result.summary = out.str();
