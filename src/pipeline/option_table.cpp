@@ -118,9 +118,9 @@ MaybeError setRasterNoData(OptionDraft& draft, std::string_view value, GeoFuncti
 constexpr OptionSpec options[] = {
     {.name = "--order",
      .valueName = "N",
-     .help = "1 FSD, 2 SSD (default), 3 SSD integrals, 4 TSD (ranks like\n"
-             "1: its test on the weighted values is first-order dominance,\n"
-             "up to rounding); -1..-4 also switch rescaling off",
+     .help = "1 FSD, 2 SSD (default), 3 SSD integrals, 4 TSD, which ranks\n"
+             "like 1 (its weighted values make it first-order dominance);\n"
+             "-1..-4 also switch rescaling off",
      .setNumber = setOrder,
      .minimum = -4,
      .maximum = 4,
@@ -209,8 +209,8 @@ constexpr OptionSpec options[] = {
      .setSwitch = [](OptionDraft& draft) { draft.options.rasterInput = true; }},
     {.name = "--nodata",
      .valueName = "VALUE",
-     .help = "with --raster: a pixel holding VALUE in any band is no case, as\n"
-             "one holding its band's own NoData value is not (-9999...)",
+     .help = "with --raster: a NoData value for every band, beside their own\n"
+             "(-9999, say): a pixel holding it in any band is no case",
      .setText = setRasterNoData,
      .allowed = "a number single precision holds, such as -9999"},
     {.name = "--quiet",

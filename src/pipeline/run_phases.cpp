@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "output/link_outputs.h"
+#include "output/output_prefix.h"
 #include "output/ranked_list.h"
 
 namespace velmor {
@@ -50,8 +51,20 @@ MaybeError loadLinkInputs(const RunOptions& options, size_t caseCount, std::ostr
   return checkGridShape(input.linkInputs.link, input.rankMap, paths.linkFile);
 }
 
+MaybeError checkOutputPrefix(const RunOptions& options, std::vector<std::string>& warnings) {
+  const bool writesRasterHeader = options.rasterInput || !options.rankMap.likeRaster.empty() ||
+                                  options.rankMap.gridColumns > 0;
+  return giveFindings(outputPrefixReports(options.paths.outputPrefix, writesRasterHeader),
+                      options.settings.strictInput, warnings);
+}
+
 MaybeError createResultFiles(const RunOptions& options, ResultFiles& files) {
-  if (MaybeError error = createRankedList(files.rankedList, options.paths.outputPrefix)) return error;
+  if (MaybeError error = createRankedList(files.rankedList, options.paths.outputPrefix)) {
+    if (std::string hint = missingFolderHint(options.paths.outputPrefix); !hint.empty()) {
+      error->hints.push_back(std::move(hint));
+    }
+    return error;
+  }
   if (options.reportFile.empty()) return std::nullopt;
   return createRunReport(files.report, options.reportFile);
 }

@@ -41,6 +41,11 @@ MaybeError readRunInput(const RunOptions& options, const GeoFunctions* geo, std:
 MaybeError loadLinkInputs(const RunOptions& options, size_t caseCount, std::ostream& out, RunInput& input,
                           std::vector<std::string>& warnings, InputDigests& digests);
 
+// The output prefix, before any work: a dot in its file name where a raster header is written,
+// or an existing folder's name without its '/', appended to warnings (or with strict input checks
+// the first as the error).
+MaybeError checkOutputPrefix(const RunOptions& options, std::vector<std::string>& warnings);
+
 // The files a run writes under temporary names until all is written: created before the ranking,
 // so that a path that cannot be written fails before the work.
 struct ResultFiles {

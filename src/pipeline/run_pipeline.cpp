@@ -47,6 +47,7 @@ MaybeError runPipeline(const RunOptions& options, const GeoFunctions* geo, const
   RunRecord record;  // what the run report tells, gathered phase by phase
   Warnings warnings{hooks};
 
+  if (MaybeError error = checkOutputPrefix(options, warnings.given)) return error;
   startInputDigests(options, record.digests);
   RunInput input{.table = {}, .linkInputs = {}, .rankMap = options.rankMap};
   // A warning given before the input failed (a raster read as a table) may tell why it failed.

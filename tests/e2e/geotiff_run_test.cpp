@@ -183,10 +183,10 @@ TEST_F(GeoTiffRun, ErrorsComeBeforeAnyResultFile) {
       {{"--like", wrongShape, "--grid-columns", "3"}, "Option --grid-columns cannot be combined with --like"},
       {{"--like", wrongShape, "--crs", "EPSG:4326"}, "Option --crs cannot be combined with --like"},
       {{"--crs", "EPSG:4326"}, "Option --crs needs --grid-columns"},
-      {{"--grid-columns", "3", "--crs", "no such system"}, "Invalid value for option --crs: no such system"},
+      {{"--grid-columns", "3", "--crs", "no such system"}, "Invalid value for option --crs: no such system\nHint: --crs takes a coordinate system GDAL reads: EPSG:32633, WKT or PROJ text"},
       // A coordinate system is given as text, never read from a file or an address.
-      {{"--grid-columns", "3", "--crs", wrongShape}, "Invalid value for option --crs: " + wrongShape},
-      {{"--like="}, "Invalid value for option --like: "},
+      {{"--grid-columns", "3", "--crs", wrongShape}, "Invalid value for option --crs: " + wrongShape + "\nHint: --crs takes a coordinate system GDAL reads: EPSG:32633, WKT or PROJ text"},
+      {{"--like="}, "Invalid value for option --like: \nHint: --like takes the path of a raster"},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.message);

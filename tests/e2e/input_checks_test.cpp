@@ -40,13 +40,21 @@ const InputCheckCase inputCheckCases[] = {
      "Started on"},
     {"comma_table_read_as_tabs",
      "Warning: value not a number in {in}/table.csv, line 2, column 1: 1,2,3 (read as 1; layout 0 separates values "
-     "by tabs, not commas: see --layout; 5 such values in the file)",
+     "by tabs, not commas: see --layout; 5 such values in the file)\n"
+     "Warning: table {in}/table.csv is one column under layout 0, but its first row splits at commas into 3 numbers "
+     "(ranked by that one column; layout 1 separates values by commas)\n"
+     "Hint: --layout 1 reads it (it takes no header line: the first line is a case)\n"
+     "Warning: only one variable varies in {in}/table.csv (the levels are the order of its values)",
      "Value not a number in {in}/table.csv, line 2, column 1: 1,2,3 (layout 0 separates values by tabs, not commas: "
      "see --layout)",
      "Started on"},
     {"space_table_read_as_tabs",
      "Warning: value not a number in {in}/table.txt, line 2, column 1: 1 2 3 (read as 1; layout 0 separates values "
-     "by tabs, not spaces: see --layout; 5 such values in the file)",
+     "by tabs, not spaces: see --layout; 5 such values in the file)\n"
+     "Warning: table {in}/table.txt is one column under layout 0, but its first row splits at spaces into 3 numbers "
+     "(ranked by that one column; layout 2 separates values by spaces)\n"
+     "Hint: --layout 2 reads it (after a header line)\n"
+     "Warning: only one variable varies in {in}/table.txt (the levels are the order of its values)",
      "Value not a number in {in}/table.txt, line 2, column 1: 1 2 3 (layout 0 separates values by tabs, not spaces: "
      "see --layout)",
      "Started on"},

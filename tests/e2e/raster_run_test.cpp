@@ -152,7 +152,17 @@ TEST(RasterRun, RanksAsTheTableAndLinkFileOfTheSameData) {
     ASSERT_EQ(fromRaster.exitCode, 0) << fromRaster.errors;
     ASSERT_EQ(fromTable.exitCode, 0) << fromTable.errors;
     EXPECT_EQ(maskTimestamps(fromRaster.output), replaceAll(maskTimestamps(fromTable.output), links.string(), raster));
-    EXPECT_EQ(fromRaster.errors, fromTable.errors);
+    // The NetCDF variable declares no NoData, so the pixel that holds -9999 in every band is a case of
+    // both routes, and it has no georeference: the raster route says both.
+    const std::string rasterWarnings =
+        test.driver == "GTiff"
+            ? ""
+            : "Warning: value -9999 fills the same 1 pixel of every band of " + raster +
+                  " (ranked as values, as no NoData is declared for it; a usual fill value: see --nodata)\n"
+                  "Hint: --nodata -9999 makes those pixels no cases\n"
+                  "Warning: the input raster " + raster +
+                  " has no geotransform (the results lie on its grid of pixels, not on the map)\n";
+    EXPECT_EQ(fromRaster.errors, rasterWarnings + fromTable.errors);
     const std::vector<std::string> files = testing::filesIn(rasterOut);
     ASSERT_EQ(files, testing::filesIn(tableOut));
     // The NetCDF variable has no georeference: no .prj, and no world file or .aux.xml for the picture.

@@ -430,28 +430,39 @@ struct FindingsCase {
 
 TEST(ReadInputTable, DoubtfulInput) {
   const FindingsCase cases[] = {
-      {"a clean table", 0, "a\tb\n1\t2\n3\t 2 \n", {}, ""},
+      {"a clean table", 0, "a\tb\n1\t2\n3\t 1 \n", {}, ""},
       {"values that are not numbers, in a dropped and in a kept column, each counted once", 0,
        "a\tb\tc\n1\tNA\t5\n2\tNA\tx\n3\tNA\t7\n",
        {"Warning: value not a number in {path}, line 2, column 2: NA (read as 0; 4 such values in the file)"},
        "Value not a number in {path}, line 2, column 2: NA"},
       {"text after a number", 0, "a\tb\n12abc\t1\n3\t1\n",
-       {"Warning: value not a number in {path}, line 2, column 1: 12abc (read as 12; 1 such value in the file)"},
+       {"Warning: value not a number in {path}, line 2, column 1: 12abc (read as 12; 1 such value in the file)",
+        "Warning: only one variable varies in {path} (the levels are the order of its values)"},
        "Value not a number in {path}, line 2, column 1: 12abc"},
       {"a kept column's values that the first pass parsed too are counted once", 0, "a\tb\nNA\t1\n5\t1\n-\t1\n",
-       {"Warning: value not a number in {path}, line 2, column 1: NA (read as 0; 2 such values in the file)"},
+       {"Warning: value not a number in {path}, line 2, column 1: NA (read as 0; 2 such values in the file)",
+        "Warning: only one variable varies in {path} (the levels are the order of its values)"},
        "Value not a number in {path}, line 2, column 1: NA"},
       {"a dropped column's earlier value comes first", 0, "a\tb\n1\tz\n2,5\tz\n",
-       {"Warning: value not a number in {path}, line 2, column 2: z (read as 0; 3 such values in the file)"},
+       {"Warning: value not a number in {path}, line 2, column 2: z (read as 0; 3 such values in the file)",
+        "Warning: only one variable varies in {path} (the levels are the order of its values)"},
        "Value not a number in {path}, line 2, column 2: z"},
       {"a comma-separated table read as tab-separated", 0, "A,B,C\n1,5,3\n2,6,4\n",
        {"Warning: value not a number in {path}, line 2, column 1: 1,5,3 (read as 1; layout 0 separates values by "
-        "tabs, not commas: see --layout; 2 such values in the file)"},
+        "tabs, not commas: see --layout; 2 such values in the file)",
+        "Warning: table {path} is one column under layout 0, but its first row splits at commas into 3 numbers "
+        "(ranked by that one column; layout 1 separates values by commas)",
+        "Hint: --layout 1 reads it (it takes no header line: the first line is a case)",
+        "Warning: only one variable varies in {path} (the levels are the order of its values)"},
        "Value not a number in {path}, line 2, column 1: 1,5,3 (layout 0 separates values by tabs, not commas: see "
        "--layout)"},
       {"a space-separated table read as tab-separated", 0, "A B\n1 5\n2 6\n",
        {"Warning: value not a number in {path}, line 2, column 1: 1 5 (read as 1; layout 0 separates values by "
-        "tabs, not spaces: see --layout; 2 such values in the file)"},
+        "tabs, not spaces: see --layout; 2 such values in the file)",
+        "Warning: table {path} is one column under layout 0, but its first row splits at spaces into 2 numbers "
+        "(ranked by that one column; layout 2 separates values by spaces)",
+        "Hint: --layout 2 reads it (after a header line)",
+        "Warning: only one variable varies in {path} (the levels are the order of its values)"},
        "Value not a number in {path}, line 2, column 1: 1 5 (layout 0 separates values by tabs, not spaces: see "
        "--layout)"},
       {"a tab inside a token of layout 2", 2, "a b\n1\t2 3\n4 5\n",
@@ -472,7 +483,8 @@ TEST(ReadInputTable, DoubtfulInput) {
        "Row length differs from the header in {path}, line 2: 4 values instead of 2"},
       {"row lengths when no column is kept", 0, "a\tb\tc\n1\t2\t3\n1\t2\t3\t4\t5\n1\t2\n",
        {"Warning: row length differs from the header in {path}, line 3: 5 values instead of 3 (values after column "
-        "3 ignored; 2 such rows in the file)"},
+        "3 ignored; 2 such rows in the file)",
+        "Warning: no variable varies in {path} (every case is on level 1)"},
        "Row length differs from the header in {path}, line 3: 5 values instead of 3"},
       {"layout 1 compares with the first row", 1, "1,2,3\n4,5\n",
        {"Warning: row length differs from the first row in {path}, line 2: 2 values instead of 3 (missing values "
@@ -534,7 +546,8 @@ TEST(ReadInputTable, DoubtfulInputAcrossTheParts) {
                   "Warning: value not a number in " + keptPath +
                       ", line 3002, column 1: x (read as 0; 3 such values in the file)",
                   "Warning: row length differs from the header in " + keptPath +
-                      ", line 15002: 1 value instead of 2 (missing values read as 0; 1 such row in the file)"}));
+                      ", line 15002: 1 value instead of 2 (missing values read as 0; 1 such row in the file)",
+                  "Warning: only one variable varies in " + keptPath + " (the levels are the order of its values)"}));
     const Loaded fromConstant = load(constantPath, 0, 2, workers);
     ASSERT_EQ(fromConstant.error, "");
     EXPECT_EQ(fromConstant.warnings,
@@ -545,7 +558,8 @@ TEST(ReadInputTable, DoubtfulInputAcrossTheParts) {
                       ", line 9003 (the rows after it move up one case; lines beginning with a space are comments; 2 "
                       "such lines in the file)",
                   "Warning: row length differs from the header in " + constantPath +
-                      ", line 15004: 1 value instead of 2 (missing values read as 0; 2 such rows in the file)"}));
+                      ", line 15004: 1 value instead of 2 (missing values read as 0; 2 such rows in the file)",
+                  "Warning: no variable varies in " + constantPath + " (every case is on level 1)"}));
   }
 }
 
