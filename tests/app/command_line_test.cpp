@@ -19,6 +19,7 @@ using Arguments = std::vector<std::string>;
 // checked, or the first error.
 struct Outcome {
   std::string error;
+  std::vector<std::string> hints;  // the error's
   CommandLine commandLine;
 };
 
@@ -26,6 +27,7 @@ Outcome readOptions(const Arguments& arguments) {
   Outcome outcome;
   if (MaybeError error = parseCommandLine(arguments, linkedGeoFunctions, outcome.commandLine)) {
     outcome.error = error->message;
+    outcome.hints = error->hints;
   }
   return outcome;
 }
@@ -200,6 +202,51 @@ TEST(CommandLine, RejectedArguments) {
     SCOPED_TRACE(std::string(c.name) + ": " + joined(c.arguments));
     EXPECT_EQ(readOptions(c.arguments).error, c.message);
   }
+}
+
+// The lines after an error that say what would have been taken: the option nearest a mistyped
+// name, the values an option takes.
+TEST(CommandLine, HintsAfterRejectedArguments) {
+  struct HintCase {
+    Arguments arguments;
+    const char* message;
+    Arguments hints;
+  };
+  const HintCase cases[] = {
+      {{"--directon", "2"}, "Unknown option: --directon", {"did you mean --direction?"}},
+      {{"--direction=2", "--ordr", "1"}, "Unknown option: --ordr", {"did you mean --order?"}},
+      {{"--stirct-input"}, "Unknown option: --stirct-input", {"did you mean --strict-input?"}},
+      {{"--no-data=-9999"}, "Unknown option: --no-data=-9999", {"did you mean --nodata?"}},
+      {{"--frobnicate"}, "Unknown option: --frobnicate", {}},
+      {{"-x"}, "Unknown option: -x", {}},
+      {{"--quiet=yes"}, "Unknown option: --quiet=yes", {"--quiet takes no value"}},
+      {{"--direction", "5"}, "Invalid value for option --direction: 5", {"--direction takes 0, 1, 2 or 3"}},
+      {{"--layout=3"}, "Invalid value for option --layout: 3", {"--layout takes 0, 1 or 2"}},
+      {{"--order", "0"}, "Invalid value for option --order: 0", {"--order takes 1, 2, 3 or 4, or -1 to -4 without rescaling"}},
+      {{"--window", "-1"}, "Invalid value for option --window: -1", {"--window takes a whole number from 0 to 4294967295"}},
+      {{"--engine", "fast"}, "Invalid value for option --engine: fast", {"--engine takes auto, windows or sort"}},
+      {{"--threads"}, "Missing value for option --threads", {"--threads takes a whole number from 0 to 4096"}},
+      {{"--order", "4", "--direction", "3"}, "Invalid value for option --direction: 3",
+       {"with --order 4, --direction takes 0 or 2"}},
+      {{"--raster", "--nodata", "NA"}, "Invalid value for option --nodata: NA",
+       {"--nodata takes a number single precision holds, such as -9999"}},
+      {{"--raster", "--nodata", "1e39"}, "Invalid value for option --nodata: 1e39",
+       {"--nodata takes a number single precision holds, such as -9999"}},
+      {{"--nodata", "-9999"}, "Option --nodata needs --raster", {}},
+  };
+  for (const HintCase& c : cases) {
+    SCOPED_TRACE(joined(c.arguments));
+    const Outcome outcome = readOptions(c.arguments);
+    EXPECT_EQ(outcome.error, c.message);
+    EXPECT_EQ(outcome.hints, c.hints);
+  }
+}
+
+TEST(CommandLine, NoDataOfARaster) {
+  const Outcome outcome = readOptions({"--nodata=-3.4028235e38", "--raster", "stack.tif", "out_"});
+  ASSERT_EQ(outcome.error, "");
+  EXPECT_EQ(outcome.commandLine.options.settings.rasterNoData, std::optional<float>(-3.4028235e38f));
+  EXPECT_EQ(readOptions({"--raster", "stack.tif", "out_"}).commandLine.options.settings.rasterNoData, std::nullopt);
 }
 
 struct RunOptionCase {
