@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "geo/read_input_raster.h"
+#include "input/fill_values.h"
 #include "support/raster_files.h"
 #include "support/scratch_folder.h"
 
@@ -27,9 +29,10 @@ struct Read {
   std::vector<std::string> warnings;
 };
 
-Read read(const std::string& path, int32_t order = 2) {
+Read read(const std::string& path, int32_t order = 2, std::optional<float> rasterNoData = std::nullopt) {
   RunSettings settings;
   settings.order.number = order;
+  settings.rasterNoData = rasterNoData;
   Read result;
   std::ostringstream out;
   if (MaybeError error = readInputRaster(path, settings, out, result.table, result.cases, result.warnings, 3)) {
@@ -124,14 +127,17 @@ TEST(ReadInputRaster, OneBandAndConstantBands) {
     const char* name;
     std::vector<std::vector<double>> bands;
     std::string summary;
+    std::string warning;  // {path} stands for the raster
   };
   const std::string hyphens(80, '-');
   const Case cases[] = {
-      {"one band", {{3, 1, 2, 5}}, "\nTotal 1 variables * 4 cases\n\nFound 1 non-constant variables:\n" + hyphens + "\nband1 \n"},
+      {"one band", {{3, 1, 2, 5}}, "\nTotal 1 variables * 4 cases\n\nFound 1 non-constant variables:\n" + hyphens + "\nband1 \n",
+       "Warning: only one variable varies in {path} (the levels are the order of its values)"},
       {"every band constant", {{3, 3, 3, 3}, {1, 1, 1, 1}},
-       "\nTotal 2 variables * 4 cases\n\nFound 0 non-constant variables:\n" + hyphens + "\n\n"},
+       "\nTotal 2 variables * 4 cases\n\nFound 0 non-constant variables:\n" + hyphens + "\n\n",
+       "Warning: no variable varies in {path} (every case is on level 1)"},
       {"one case", {{3, noData, noData, noData}, {1, 2, 3, 4}},
-       "\nTotal 2 variables * 1 cases\n\nFound 0 non-constant variables:\n" + hyphens + "\n\n"},
+       "\nTotal 2 variables * 1 cases\n\nFound 0 non-constant variables:\n" + hyphens + "\n\n", ""},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
@@ -141,7 +147,41 @@ TEST(ReadInputRaster, OneBandAndConstantBands) {
     ASSERT_EQ(result.error, "");
     EXPECT_EQ(result.summary, test.summary);
     EXPECT_EQ(result.table.rows.data.size(), result.table.rows.caseCount * result.table.rows.stride);
+    std::string warning = test.warning;
+    if (const size_t at = warning.find("{path}"); at != std::string::npos) warning.replace(at, 6, path);
+    EXPECT_EQ(result.warnings, warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{warning});
   }
+}
+
+// A usual fill value in every band of a pixel, with no NoData declared for it, is ranked as a
+// value and told once, with its count; declared with --nodata its pixels are no cases. A value
+// that fills only some bands of a pixel, or that is no usual fill value, is a value like any other.
+TEST(ReadInputRaster, FillValuesAndTheNoDataOfEveryBand) {
+  ScratchFolder folder;
+  for (const FillValue& fill : usualFillValues) {
+    SCOPED_TRACE(std::string(fill.text));
+    const double value = fill.value;
+    const std::string path = folder.missing("fill.tif");
+    ASSERT_TRUE(testing::writeRaster(
+        "GTiff", path, testing::makeStack(3, 2, {{value, 1, value, 2, 3, value}, {value, 4, value, 6, 5, 2}})));
+    const Read asValues = read(path);
+    ASSERT_EQ(asValues.error, "");
+    EXPECT_EQ(asValues.table.caseCount, 6);
+    EXPECT_EQ(asValues.warnings,
+              (std::vector<std::string>{"Warning: value " + std::string(fill.text) +
+                                            " fills the same 2 pixels of every band of " + path +
+                                            " (ranked as values, as no NoData is declared for it; a usual fill value: "
+                                            "see --nodata)",
+                                        "Hint: --nodata " + std::string(fill.text) + " makes those pixels no cases"}));
+    // Declared, it leaves out the pixel where only the first band holds it as well.
+    const Read declared = read(path, 2, fill.value);
+    ASSERT_EQ(declared.error, "");
+    EXPECT_EQ(declared.cases.link.cellIndex, (std::vector<int32_t>{1, 3, 4}));
+    EXPECT_TRUE(declared.warnings.empty());
+  }
+  const std::string other = folder.missing("other.tif");
+  ASSERT_TRUE(testing::writeRaster("GTiff", other, testing::makeStack(2, 1, {{-1, 3}, {-1, 4}})));
+  EXPECT_TRUE(read(other).warnings.empty());
 }
 
 TEST(ReadInputRaster, ANetCdfVariableWithABandDimensionReadsAsItsBands) {
