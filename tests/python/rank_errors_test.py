@@ -34,7 +34,10 @@ def test_a_bad_option_gives_the_programs_message(program, tmp_path, options, arg
     assert run.returncode == 8
     with pytest.raises(ValueError) as raised:
         velmor.rank(VALUES, **options)
-    assert str(raised.value) == run.stderr.strip()
+    # The program's message; the lines after it are hints for its command line.
+    message, *hints = run.stderr.splitlines()
+    assert str(raised.value) == message
+    assert all(hint.startswith("Hint: ") for hint in hints)
 
 
 def with_value(row, column, value, dtype=np.float32):

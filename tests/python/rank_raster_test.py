@@ -76,3 +76,23 @@ def test_errors(tmp_path, stack):
     pathlib.Path(text).write_text("not a raster\n")
     with pytest.raises(OSError, match="^Unable to open the input raster"):
         velmor.rank_raster(str(text))
+
+
+def test_nodata_leaves_out_the_pixels_of_a_fill_value(tmp_path):
+    """A fill value in every band of a pixel, declared by nodata as the program's --nodata does, is
+    no case; undeclared it is ranked, with the program's warning."""
+    if shutil.which("gdal_translate") is None:
+        pytest.skip("GDAL's tools are not installed")
+    band = tmp_path / "band.asc"
+    with open(band, "w") as grid:
+        grid.write("ncols 3\nnrows 1\nxllcorner 0\nyllcorner 0\ncellsize 1\n1 -9999 2\n")
+    tiff = tmp_path / "fill.tif"
+    subprocess.run(["gdal_translate", "-q", "-b", "1", "-b", "1", str(band), str(tiff)], check=True)
+
+    with pytest.warns(RuntimeWarning, match="value -9999 fills the same 1 pixel of every band"):
+        ranked = velmor.rank_raster(str(tiff), direction=2)
+    assert np.isfinite(ranked.levels).tolist() == [[True, True, True]]
+    declared = velmor.rank_raster(str(tiff), direction=2, nodata=-9999)
+    assert np.isfinite(declared.levels).tolist() == [[True, False, True]]
+    with pytest.raises(ValueError, match="Invalid value for option --nodata: inf"):
+        velmor.rank_raster(str(tiff), nodata=float("inf"))
