@@ -1,6 +1,8 @@
 #include "input/raster_signature.h"
 
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 
 namespace velmor {
 
@@ -22,6 +24,9 @@ std::optional<std::string_view> rasterFormatOf(std::string_view firstBytes) {
 }
 
 std::optional<std::string_view> rasterFormatOfFile(const std::string& path) {
+  // A pipe would lose to this look the bytes that the table's reader needs.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
   std::ifstream file(path, std::ios::binary);
   char bytes[8] = {};
   file.read(bytes, sizeof bytes);
