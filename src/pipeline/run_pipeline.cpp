@@ -3,6 +3,7 @@
 #include <ostream>
 #include <utility>
 
+#include "pipeline/report_path.h"
 #include "pipeline/run_phases.h"
 #include "pipeline/run_report.h"
 
@@ -42,6 +43,7 @@ void rankTable(InputTable& table, const RunOptions& options, const RunHooks& hoo
 }  // namespace
 
 MaybeError runPipeline(const RunOptions& options, const GeoFunctions* geo, const RunHooks& hooks) {
+  if (MaybeError error = checkReportPath(options)) return error;
   Console console(hooks);
   std::ostream& out = console.out;
   RunRecord record;  // what the run report tells, gathered phase by phase
