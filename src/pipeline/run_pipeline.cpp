@@ -32,12 +32,13 @@ struct Warnings {
 };
 
 // What follows the input phase of a run without files: the preparation and the ranking.
-void rankTable(InputTable& table, const RunOptions& options, const RunHooks& hooks, std::ostream& out,
-               RankedCases& ranked) {
+MaybeError rankTable(InputTable& table, const RunOptions& options, const RunHooks& hooks, std::ostream& out,
+                     RankedCases& ranked) {
   Warnings warnings{hooks};
-  prepareCases(table, options, hooks, ranked);
+  if (MaybeError error = prepareCases(table, options, hooks, ranked)) return error;
   rankPreparedCases(table, out, ranked, warnings.given);
   warnings.tellNew();
+  return std::nullopt;
 }
 
 }  // namespace
@@ -57,7 +58,7 @@ MaybeError runPipeline(const RunOptions& options, const GeoFunctions* geo, const
   endPhase(record.times, "input");
 
   RankedCases ranked;
-  prepareCases(input.table, options, hooks, ranked);
+  if (MaybeError error = prepareCases(input.table, options, hooks, ranked)) return error;
   if (MaybeError error =
           loadLinkInputs(options, ranked.cases.caseRank01.size(), out, input, warnings.given, record.digests)) {
     return error;
@@ -80,8 +81,7 @@ MaybeError rankArray(const ArrayTable& array, const RunOptions& options, const R
   InputTable table;
   if (MaybeError error = readInputArray(array, options.settings, table, options.threadCount)) return error;
   Console console(hooks);
-  rankTable(table, options, hooks, console.out, ranked);
-  return std::nullopt;
+  return rankTable(table, options, hooks, console.out, ranked);
 }
 
 MaybeError rankRaster(const RunOptions& options, const GeoFunctions& geo, const RunHooks& hooks, RankedCases& ranked,
@@ -92,8 +92,7 @@ MaybeError rankRaster(const RunOptions& options, const GeoFunctions& geo, const 
                                              options.threadCount)) {
     return error;
   }
-  rankTable(table, options, hooks, console.out, ranked);
-  return std::nullopt;
+  return rankTable(table, options, hooks, console.out, ranked);
 }
 
 }  // namespace velmor
