@@ -29,10 +29,17 @@ void takeRunningSums(float* const* group, size_t rowCount, size_t variableCount)
   }
 }
 
-// Does a value of the row lie beyond the largest float? NaN does not.
-bool overflowed(const float* row, size_t variableCount) {
+bool beyondLargestFloat(float value) { return std::fabs(value) > std::numeric_limits<float>::max(); }
+
+// Did the shift or the running sums carry a value of the prepared row past the largest float?
+// The loaded values are finite. After the shift they share one sign, so the running sums of
+// second to fourth order grow in size along the row and an overflow anywhere reaches its last
+// value; without sums only a shift can overflow, anywhere.
+bool overflowed(const float* row, size_t variableCount, bool summed, bool shifted) {
+  if (variableCount == 0) return false;
+  if (summed) return beyondLargestFloat(row[variableCount - 1]);
   bool beyond = false;
-  for (size_t m = 0; m < variableCount; ++m) beyond |= std::fabs(row[m]) > std::numeric_limits<float>::max();
+  for (size_t m = 0; shifted && m < variableCount; ++m) beyond |= beyondLargestFloat(row[m]);
   return beyond;
 }
 
@@ -75,7 +82,7 @@ std::optional<size_t> prepareRows(CaseRows& rows, Order order, Transform transfo
         for (int32_t sum = 1; sum < order.number; ++sum) takeRunningSums(group, rowCount, variableCount);
       }
       for (size_t r = 0; r < rowCount && partOverflow[part] == caseCount; ++r) {
-        if (overflowed(group[r], variableCount)) partOverflow[part] = first + r;
+        if (overflowed(group[r], variableCount, order.number > 1, minimum < 0.0f)) partOverflow[part] = first + r;
       }
     }
   };
