@@ -14,6 +14,7 @@ void prepareCases(InputTable& table, const RunOptions& options, const RunHooks& 
   ranked.cases = makeCaseVectors(table.caseCount);
   ranked.ranking = rankingSettings(settings, table.caseCount, options.engine, options.threadCount);
   ranked.ranking.quiet = options.quiet;
+  ranked.ranking.console = hooks.outKind;
   ranked.ranking.keepGoing = hooks.keepGoing;
   ranked.ranking.sweepDone = hooks.sweepDone;
 }
