@@ -57,6 +57,20 @@ class PythonStdout : public std::streambuf {
   std::string pending_;
 };
 
+// What sys.stdout writes to, as it says itself: a terminal, or anything else (a file, a pipe, a
+// notebook, a replaced stream without isatty). Needs the GIL.
+ConsoleKind pythonStdoutKind() {
+  try {
+    py::object stdout = py::module_::import("sys").attr("stdout");
+    if (!stdout.is_none() && py::hasattr(stdout, "isatty") && stdout.attr("isatty")().cast<bool>()) {
+      return ConsoleKind::terminal;
+    }
+  } catch (const py::error_already_set&) {
+  } catch (const py::cast_error&) {
+  }
+  return ConsoleKind::fileOrPipe;
+}
+
 // The results as Python sees them.
 struct Ranking {
   py::array levels;    // int32, one per case: 1 the best level
@@ -113,6 +127,7 @@ void runRanking(bool progress, std::vector<SweepCounts>& sweeps, std::vector<std
   std::ostream progressStream(&stdoutBuffer);
   const RunHooks hooks{
       .out = progress ? &progressStream : nullptr,
+      .outKind = progress ? pythonStdoutKind() : ConsoleKind::fileOrPipe,
       .warning = [&warnings](const std::string& warning) { warnings.push_back(warning); },
       .keepGoing =
           [&interrupted] {

@@ -21,6 +21,7 @@ MaybeError prepareCases(InputTable& table, const RunOptions& options, const RunH
   ranked.cases = makeCaseVectors(table.caseCount);
   ranked.ranking = rankingSettings(settings, table.caseCount, options.engine, options.threadCount);
   ranked.ranking.quiet = options.quiet;
+  ranked.ranking.console = hooks.outKind;
   ranked.ranking.keepGoing = hooks.keepGoing;
   ranked.ranking.sweepDone = hooks.sweepDone;
   return std::nullopt;
