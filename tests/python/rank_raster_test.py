@@ -76,6 +76,12 @@ def test_errors(tmp_path, stack):
     pathlib.Path(text).write_text("not a raster\n")
     with pytest.raises(OSError, match="^Unable to open the input raster"):
         velmor.rank_raster(str(text))
+    # Names that point at memory or the network are not opened.
+    memory = "MEM:::DATAPOINTER=0x1000,PIXELS=100,LINES=100,BANDS=2,DATATYPE=Float32"
+    with pytest.raises(OSError, match="^Unable to open the input raster MEM:::"):
+        velmor.rank_raster(memory)
+    with pytest.raises(OSError, match="is not a local file$"):
+        velmor.rank_raster("/vsicurl/http://127.0.0.1:9/stack.tif")
 
 
 def test_overlapping_calls_give_back_the_block_cache(stack):
