@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "core/raster_name.h"
 #include "geo/gdal_start.h"
 
 namespace velmor {
@@ -27,23 +28,6 @@ bool contains(std::string_view text, std::string_view part) {
   std::string lower(text);
   std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
   return lower.find(part) != std::string::npos;
-}
-
-// The file a name reads: the name itself, or the file part of a driver-prefixed name, between
-// quotes (NETCDF:"yields.nc":yield) or between the first two colons (NETCDF:yields.nc:yield).
-std::string fileOfName(const std::string& name) {
-  const size_t open = name.find('"');
-  const size_t close = open == std::string::npos ? std::string::npos : name.find('"', open + 1);
-  if (close != std::string::npos) return name.substr(open + 1, close - open - 1);
-  std::error_code error;
-  const size_t colon = name.find(':');
-  if (colon == std::string::npos || fs::exists(name, error) ||
-      !std::all_of(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(colon),
-                   [](unsigned char c) { return std::isalnum(c) != 0 || c == '_'; })) {
-    return name;
-  }
-  const size_t next = name.find(':', colon + 1);
-  return name.substr(colon + 1, next == std::string::npos ? std::string::npos : next - colon - 1);
 }
 
 std::optional<std::string> refusal(const std::string& name, int depth);
@@ -77,7 +61,7 @@ std::optional<std::string> vrtRefusal(const std::string& vrt, const CPLXMLNode* 
 std::optional<std::string> refusal(const std::string& name, int depth) {
   if (depth > deepestVrt) return "VRTs nest deeper than " + std::to_string(deepestVrt) + " levels";
   if (contains(name, "/vsi") || contains(name, "://")) return name + " is not a local file";
-  const std::string file = fileOfName(name);
+  const std::string file = fileOfRasterName(name);
   std::error_code error;
   const fs::file_status status = fs::status(file, error);
   if (fs::exists(status) && !fs::is_regular_file(status)) return name + " is not a regular file";

@@ -5,20 +5,13 @@
 #include <string_view>
 #include <system_error>
 
+#include "core/raster_name.h"
 #include "output/result_names.h"
 
 namespace velmor {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The file that a raster name opens: a driver-prefixed name such as NETCDF:"yields.nc":yield
-// names it between quotes.
-std::string fileOfName(const std::string& name) {
-  const size_t open = name.find('"');
-  const size_t close = open == std::string::npos ? std::string::npos : name.find('"', open + 1);
-  return close == std::string::npos ? name : name.substr(open + 1, close - open - 1);
-}
 
 // The same file: one file reached by both names, or, where neither exists yet, the same path
 // once made absolute and its links resolved.
@@ -37,8 +30,8 @@ MaybeError checkReportPath(const RunOptions& options) {
   if (options.reportFile.empty()) return std::nullopt;
   const fs::path report = options.reportFile;
   const RunPaths& paths = options.paths;
-  for (const std::string& input : {fileOfName(paths.inputFile), paths.linkFile, paths.groupFile,
-                                   fileOfName(options.rankMap.likeRaster)}) {
+  for (const std::string& input : {fileOfRasterName(paths.inputFile), paths.linkFile, paths.groupFile,
+                                   fileOfRasterName(options.rankMap.likeRaster)}) {
     if (!input.empty() && sameFile(report, input)) {
       return Error{"Run report file " + options.reportFile + " would replace an input of the run: " + input};
     }
