@@ -18,8 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::array<const char*, 11> allowedDrivers{"GTiff", "netCDF",      "HDF5",   "HDF5Image", "VRT",     "ENVI",
-                                                    "EHdr",  "AAIGrid",     "GPKG",   "JP2OpenJPEG", nullptr};
+// GDAL's short names of the drivers of the formats read; the null ends the list for GDAL.
+constexpr std::array<const char*, 11> allowedDrivers{"GTiff", "netCDF",  "HDF5", "HDF5Image",   "VRT",  "ENVI",
+                                                    "EHdr",  "AAIGrid", "GPKG", "JP2OpenJPEG", nullptr};
 
 // A VRT in a VRT in ... this deep is refused rather than followed further.
 constexpr int deepestVrt = 8;
