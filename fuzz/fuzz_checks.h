@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -259,6 +260,28 @@ inline std::string fuzzInputTable(const uint8_t* data, size_t size) {
   return "";
 }
 
+// A field that passes for a whole number is read as exactly that number; a reading under strict
+// checks fails exactly when the reading without them warned.
+inline std::string checkWholeNumbers(std::string_view text) {
+  std::string problem;
+  forEachLine(text, [&problem](std::string_view line) {
+    if (!problem.empty() || !isWholeNumber(line)) return;
+    std::string_view digits = trimmedField(line);
+    if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+    int32_t exact = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), exact);
+    if (error != std::errc{} || end != digits.data() + digits.size() || exact != parseInteger(line)) {
+      problem = "a whole number read as another: " + std::string(line);
+    }
+  });
+  return problem;
+}
+
+inline std::string checkStrictParity(const MaybeError& strictError, const std::vector<std::string>& warnings) {
+  if (strictError.has_value() != !warnings.empty()) return "strict checks disagree with the warnings";
+  return "";
+}
+
 // The first byte gives the number of rank values: below 128 a small count (byte % 32), up to 254
 // the next four bytes, 255 the largest size; the rest is the link file.
 inline std::string fuzzLinkFile(const uint8_t* data, size_t size) {
@@ -280,6 +303,13 @@ inline std::string fuzzLinkFile(const uint8_t* data, size_t size) {
     return error->message.empty() ? "an error without a message" : "";
   }
   if (std::string problem = checkWarnings(warnings); !problem.empty()) return problem;
+  if (std::string problem = checkWholeNumbers(bytes.rest()); !problem.empty()) return problem;
+  {
+    LinkData strictLink;
+    std::vector<std::string> strictWarnings;
+    const MaybeError strictError = readLinkFile(path, recordCount, true, strictLink, strictWarnings);
+    if (std::string problem = checkStrictParity(strictError, warnings); !problem.empty()) return problem;
+  }
   if (link.cellIndex.size() < recordCount && warnings.empty()) return "records on no cell without a warning";
   if (link.gridSize < 0) return "negative grid size " + std::to_string(link.gridSize);
   if (link.cellIndex.size() > recordCount) return "more records placed than rank values";
@@ -317,6 +347,13 @@ inline std::string fuzzGroupFile(const uint8_t* data, size_t size) {
     return error->message.empty() ? "an error without a message" : "";
   }
   if (std::string problem = checkWarnings(warnings); !problem.empty()) return problem;
+  if (std::string problem = checkWholeNumbers(bytes.rest()); !problem.empty()) return problem;
+  {
+    GroupRecords strictGroups;
+    std::vector<std::string> strictWarnings;
+    const MaybeError strictError = readGroupFile(path, caseCount, true, strictGroups, strictWarnings);
+    if (std::string problem = checkStrictParity(strictError, warnings); !problem.empty()) return problem;
+  }
   std::ostringstream out;
   std::vector<float> recordRank(4, -1.0f);
   buildRecordRank(InputLayout{1}, caseRank01, groups, out, recordRank);

@@ -59,6 +59,20 @@ class PythonStdout : public std::streambuf {
   std::string pending_;
 };
 
+// What sys.stdout writes to, as it says itself: a terminal, or anything else (a file, a pipe, a
+// notebook, a replaced stream without isatty). Needs the GIL.
+ConsoleKind pythonStdoutKind() {
+  try {
+    py::object stdout = py::module_::import("sys").attr("stdout");
+    if (!stdout.is_none() && py::hasattr(stdout, "isatty") && stdout.attr("isatty")().cast<bool>()) {
+      return ConsoleKind::terminal;
+    }
+  } catch (const py::error_already_set&) {
+  } catch (const py::cast_error&) {
+  }
+  return ConsoleKind::fileOrPipe;
+}
+
 // The results as Python sees them.
 struct Ranking {
   py::array levels;    // int32, one per case: 1 the best level
@@ -115,6 +129,7 @@ void runRanking(bool progress, std::vector<SweepCounts>& sweeps, std::vector<std
   std::ostream progressStream(&stdoutBuffer);
   const RunHooks hooks{
       .out = progress ? &progressStream : nullptr,
+      .outKind = progress ? pythonStdoutKind() : ConsoleKind::fileOrPipe,
       .warning = [&warnings](const std::string& warning) { warnings.push_back(warning); },
       .keepGoing =
           [&interrupted] {
@@ -149,6 +164,21 @@ void giveWarnings(const std::vector<std::string>& warnings) {
 
 // float32 arrays in C order come in as they are; any other array is converted once.
 using ValuesArray = py::array_t<float, py::array::c_style | py::array::forcecast>;
+
+// The values as float32, refusing what the conversion would drop without a word: a masked
+// array's mask, a complex array's imaginary parts.
+ValuesArray valuesOf(const py::object& values) {
+  if (py::isinstance(values, py::module_::import("numpy.ma").attr("MaskedArray"))) {
+    throw py::value_error("values is a masked array, whose mask the ranking would ignore: fill or drop the masked "
+                          "cases first");
+  }
+  if (py::isinstance<py::array>(values) && py::reinterpret_borrow<py::array>(values).dtype().kind() == 'c') {
+    throw py::type_error("values are complex numbers, whose imaginary parts the ranking would drop");
+  }
+  ValuesArray array = ValuesArray::ensure(values);
+  if (!array) throw py::type_error("values must be numbers: a 2-D array of cases x percentiles");
+  return array;
+}
 
 // The options as the program's option table takes and checks them, with its messages, in the
 // order of the keywords; without progress the run is quiet. Asking for the sweeps makes "auto"
@@ -219,8 +249,9 @@ RasterResult rankRasterFile(const std::string& path, int64_t order, int64_t dire
                       .crs = grid.coordinateSystem};
 }
 
-Ranking rank(const ValuesArray& values, int64_t order, int64_t direction, int64_t window, const std::string& engine,
+Ranking rank(const py::object& given, int64_t order, int64_t direction, int64_t window, const std::string& engine,
              int64_t threads, bool rescale, int64_t transform, bool progress, bool askSweeps) {
+  const ValuesArray values = valuesOf(given);
   if (values.ndim() != 2) {
     throw py::value_error("values must be a 2-D array of cases x percentiles, not " + std::to_string(values.ndim()) +
                           "-D");

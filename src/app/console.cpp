@@ -1,5 +1,7 @@
 #include "app/console.h"
 
+#include <unistd.h>
+
 #include <ctime>
 
 namespace velmor {
@@ -11,6 +13,10 @@ void printTimestamp(std::ostream& out, std::string_view text) {
   out.unsetf(std::ios::showpos);
   out << text << local.tm_year + 1900 << '/' << local.tm_mon + 1 << '/' << local.tm_mday << " at "
       << local.tm_hour << ':' << local.tm_min << ':' << local.tm_sec;
+}
+
+ConsoleKind standardOutputKind() {
+  return isatty(STDOUT_FILENO) == 1 ? ConsoleKind::terminal : ConsoleKind::fileOrPipe;
 }
 
 }  // namespace velmor

@@ -69,7 +69,9 @@ int run(const std::string& program, const std::vector<std::string>& arguments) {
   out << std::endl << "Started on ";
   printTimestamp(out, "\t");
   out << std::endl;
-  const RunHooks hooks{.out = &out, .warning = [](const std::string& warning) { std::cerr << warning << std::endl; }};
+  const RunHooks hooks{.out = &out,
+                       .outKind = standardOutputKind(),
+                       .warning = [](const std::string& warning) { std::cerr << warning << std::endl; }};
   if (MaybeError error = runPipeline(options, geo, hooks)) return fail(*error);
   out << std::endl << std::endl << "Finished on";
   printTimestamp(out, " ");

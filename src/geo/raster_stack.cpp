@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "geo/gdal_start.h"
+#include "geo/local_raster.h"
 
 namespace velmor {
 namespace {
@@ -35,12 +35,14 @@ std::optional<float> noDataOf(GDALRasterBandH band) {
 }  // namespace
 
 bool openRaster(const std::string& path, RasterDataset& dataset) {
-  startGdal();
-  dataset.handle = GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
+  dataset.handle = openLocalRaster(path);
   return dataset.handle != nullptr;
 }
 
 MaybeError openRasterStack(const std::string& path, RasterStack& stack) {
+  if (std::optional<std::string> why = rasterNameRefusal(path)) {
+    return Error{"Unable to open the input raster " + path + ": " + *why};
+  }
   RasterDataset dataset;
   if (!openRaster(path, dataset)) return Error{"Unable to open the input raster " + path};
   const int bandCount = GDALGetRasterCount(dataset.handle);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -62,13 +63,27 @@ Error outOfRange(const std::string& path, const RasterStack& stack, PixelBand at
 // Holds GDAL's block cache to a size while it lives. Each block is read once and copied into the
 // rows at once: a cache that keeps them all only takes fresh memory, page by page, for nothing
 // (reading a 400 MB stack took three times as long with GDAL's default cache as with a small one),
-// while a small one reuses the memory of the blocks it drops.
-struct BlockCacheLimit {
-  GIntBig before = GDALGetCacheMax64();
-  explicit BlockCacheLimit(GIntBig bytes) { GDALSetCacheMax64(std::min(before, bytes)); }
+// while a small one reuses the memory of the blocks it drops. The cache is the process's: while
+// readers on several threads overlap it stays at the smallest size asked, and the last reader to
+// end gives back the size from before the first.
+class BlockCacheLimit {
+ public:
+  explicit BlockCacheLimit(GIntBig bytes) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (readers_++ == 0) before_ = GDALGetCacheMax64();
+    GDALSetCacheMax64(std::min(GDALGetCacheMax64(), bytes));
+  }
   BlockCacheLimit(const BlockCacheLimit&) = delete;
   BlockCacheLimit& operator=(const BlockCacheLimit&) = delete;
-  ~BlockCacheLimit() { GDALSetCacheMax64(before); }
+  ~BlockCacheLimit() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (--readers_ == 0) GDALSetCacheMax64(before_);
+  }
+
+ private:
+  static inline std::mutex mutex_;
+  static inline int readers_ = 0;
+  static inline GIntBig before_ = 0;
 };
 
 // What tells a value from the lack of one, per band: NaN, the band's NoData value, or the one

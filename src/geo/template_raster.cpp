@@ -1,6 +1,6 @@
 #include "geo/template_raster.h"
 
-#include "geo/gdal_start.h"
+#include "geo/local_raster.h"
 #include "geo/raster_stack.h"
 
 namespace velmor {
@@ -17,8 +17,8 @@ TemplateRaster describeRaster(GDALDatasetH dataset) {
 }
 
 MaybeError readTemplateRaster(const std::string& path, TemplateRaster& raster) {
-  startGdal();
-  GDALDatasetH dataset = GDALOpen(path.c_str(), GA_ReadOnly);
+  if (std::optional<std::string> why = rasterNameRefusal(path)) return Error{"Unable to open raster " + path + ": " + *why};
+  GDALDatasetH dataset = openLocalRaster(path);
   if (dataset == nullptr) return Error{"Unable to open raster " + path};
   raster = describeRaster(dataset);
   GDALClose(dataset);

@@ -26,6 +26,7 @@ MaybeError readGroupFile(const std::string& path, size_t caseCount, bool strictI
   int32_t largest = -1;
   std::vector<bool> listed;  // by identifier; grows with the largest identifier
   Finding listedAgain;
+  Finding notWhole;
   std::string_view line;
   while (reader.next(line)) {
     if (isGroupComment(line)) continue;
@@ -34,6 +35,7 @@ MaybeError readGroupFile(const std::string& path, size_t caseCount, bool strictI
       continue;
     }
     const int32_t identifier = parseInteger(line);
+    if (!isWholeNumber(line)) countFinding(notWhole, reader.lineNumber(), 0, trimmedField(line), identifier);
     if (identifier < 0) {
       return Error{"Invalid identifier in group file " + path + ", line " + std::to_string(reader.lineNumber()) +
                    ": " + std::to_string(identifier)};
@@ -54,12 +56,21 @@ MaybeError readGroupFile(const std::string& path, size_t caseCount, bool strictI
                  std::to_string(largest)};
   }
   groups.recordCount = largest < 0 ? 0 : static_cast<size_t>(largest) + 1;
-  if (listedAgain.count == 0) return std::nullopt;
-  const FindingReport report = {"Identifier listed twice in group file " + path + ", line " +
-                                    std::to_string(listedAgain.fileLine) + ": " + std::to_string(listedAgain.number),
-                                "the record takes the value of the later case", "",
-                                suchCount(listedAgain.count, "line")};
-  return giveFindings({report}, strictInput, warnings);
+  std::vector<FindingReport> reports;
+  if (notWhole.count > 0) {
+    reports.push_back(notWholeReport("Identifier", "group file " + path, notWhole.fileLine, notWhole.token,
+                                     notWhole.number, notWhole.count));
+  }
+  if (listedAgain.count > 0) {
+    const FindingReport report = {"Identifier listed twice in group file " + path + ", line " +
+                                      std::to_string(listedAgain.fileLine) + ": " + std::to_string(listedAgain.number),
+                                  "the record takes the value of the later case", "",
+                                  suchCount(listedAgain.count, "line")};
+    // In the order of their first lines.
+    reports.insert(notWhole.count > 0 && notWhole.fileLine > listedAgain.fileLine ? reports.begin() : reports.end(),
+                   report);
+  }
+  return giveFindings(reports, strictInput, warnings);
 }
 
 MaybeError checkGroupFile(const std::string& groupFile) {

@@ -50,6 +50,13 @@ FindingReport unplacedReport(const std::string& path, size_t placed, size_t reco
 
 }  // namespace
 
+FindingReport notWholeReport(std::string_view what, std::string_view file, uint64_t fileLine, std::string_view field,
+                             int64_t value, uint64_t count) {
+  return {std::string(what) + " not a whole number in " + std::string(file) + ", line " + std::to_string(fileLine) +
+              ": " + std::string(trimmedField(field)),
+          "read as " + std::to_string(value), "", count == 0 ? "" : suchCount(count, "line")};
+}
+
 int32_t parseInteger(std::string_view field) {
   const auto [negative, digits] = splitFieldSign(field);
   int64_t magnitude = 0;
@@ -60,6 +67,27 @@ int32_t parseInteger(std::string_view field) {
   const int64_t value = negative ? -magnitude : magnitude;
   return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
                                                   std::numeric_limits<int32_t>::max()));
+}
+
+bool isWholeNumber(std::string_view field) {
+  const auto [negative, digits] = splitFieldSign(field);
+  // Held just past the largest magnitude of 32 bits, the negative one.
+  constexpr int64_t beyond = int64_t{std::numeric_limits<int32_t>::max()} + 2;
+  int64_t magnitude = 0;
+  size_t end = 0;
+  for (; end < digits.size() && isDigit(digits[end]); ++end) {
+    magnitude = std::min(magnitude * 10 + (digits[end] - '0'), beyond);
+  }
+  if (end == 0 || !std::all_of(digits.begin() + static_cast<std::ptrdiff_t>(end), digits.end(), isWhiteSpace)) {
+    return false;
+  }
+  return magnitude <= int64_t{std::numeric_limits<int32_t>::max()} + (negative ? 1 : 0);
+}
+
+std::string_view trimmedField(std::string_view field) {
+  while (!field.empty() && isWhiteSpace(field.front())) field.remove_prefix(1);
+  while (!field.empty() && isWhiteSpace(field.back())) field.remove_suffix(1);
+  return field;
 }
 
 MaybeError readLinkFile(const std::string& path, size_t recordCount, bool strictInput, LinkData& link,
@@ -79,6 +107,7 @@ MaybeError readLinkFile(const std::string& path, size_t recordCount, bool strict
   std::vector<bool> occupied;  // by cell; grows with the largest cell placed
   Finding linesWithoutCell;
   Finding cellsTakenAgain;
+  Finding cellsNotWhole;
   while ((!headerRead || dataLinesLeft > 0) && reader.next(line)) {
     if (isSkippedLine(line)) continue;
     splitTokens(line, '\t', fields);
@@ -89,6 +118,10 @@ MaybeError readLinkFile(const std::string& path, size_t recordCount, bool strict
       headerCount = hasValue;
       if (!hasValue) break;
       if (value < 0) return Error{"Invalid cell count in link file " + path + ": " + std::to_string(value)};
+      if (!isWholeNumber(fields[1])) {
+        reports.push_back(notWholeReport("Cell count", "link file " + path, reader.lineNumber(), fields[1], value, 0));
+        if (strictInput) return giveFindings(reports, strictInput, warnings);
+      }
       const auto records = static_cast<int64_t>(std::min<size_t>(recordCount, std::numeric_limits<int32_t>::max()));
       link.headerCount = value;
       link.gridSize = static_cast<int32_t>(std::max<int64_t>(value, records));
@@ -110,6 +143,7 @@ MaybeError readLinkFile(const std::string& path, size_t recordCount, bool strict
       countFinding(linesWithoutCell, reader.lineNumber());
       continue;
     }
+    if (!isWholeNumber(fields[1])) countFinding(cellsNotWhole, reader.lineNumber(), 0, trimmedField(fields[1]), value);
     if (value < 0 || value >= link.gridSize) {
       return Error{"Cell index out of range in link file " + path + ", line " + std::to_string(reader.lineNumber()) +
                    ": " + std::to_string(value)};
@@ -128,7 +162,7 @@ MaybeError readLinkFile(const std::string& path, size_t recordCount, bool strict
 
   // The findings within the lines, in the order of their first line; records left over last.
   std::vector<const Finding*> inLines;
-  for (const Finding* finding : {&linesWithoutCell, &cellsTakenAgain}) {
+  for (const Finding* finding : {&linesWithoutCell, &cellsTakenAgain, &cellsNotWhole}) {
     if (finding->count > 0) inLines.push_back(finding);
   }
   std::sort(inLines.begin(), inLines.end(),
@@ -138,6 +172,9 @@ MaybeError readLinkFile(const std::string& path, size_t recordCount, bool strict
     if (finding == &linesWithoutCell) {
       reports.push_back({"Line without a cell index" + where, "it places no record", "",
                          suchCount(finding->count, "line")});
+    } else if (finding == &cellsNotWhole) {
+      reports.push_back(notWholeReport("Cell index", "link file " + path, finding->fileLine, finding->token, finding->number,
+                                       finding->count));
     } else {
       reports.push_back({"Cell index taken twice" + where + ": " + std::to_string(finding->number),
                          "the later record stays in the cell", "", suchCount(finding->count, "line")});

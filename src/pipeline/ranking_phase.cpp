@@ -1,21 +1,30 @@
 #include "pipeline/ranking_phase.h"
 
+#include <optional>
+#include <string>
+
 #include "prepare/prepare_rows.h"
 #include "prepare/random_unit.h"
 #include "rank/final_ranks.h"
 
 namespace velmor {
 
-void prepareCases(InputTable& table, const RunOptions& options, const RunHooks& hooks, RankedCases& ranked) {
+MaybeError prepareCases(InputTable& table, const RunOptions& options, const RunHooks& hooks, RankedCases& ranked) {
   const RunSettings& settings = options.settings;
   restartRandomSequence();
-  prepareRows(table.rows, settings.order, settings.transform, options.threadCount);
+  if (const std::optional<size_t> overflow =
+          prepareRows(table.rows, settings.order, settings.transform, options.threadCount)) {
+    return Error{"Value out of range in case " + std::to_string(*overflow) +
+                 " once prepared: shifted by the smallest value or summed for the order, it passes 3.4e38"};
+  }
   orientRows(table.rows, settings.direction);
   ranked.cases = makeCaseVectors(table.caseCount);
   ranked.ranking = rankingSettings(settings, table.caseCount, options.engine, options.threadCount);
   ranked.ranking.quiet = options.quiet;
+  ranked.ranking.console = hooks.outKind;
   ranked.ranking.keepGoing = hooks.keepGoing;
   ranked.ranking.sweepDone = hooks.sweepDone;
+  return std::nullopt;
 }
 
 void rankPreparedCases(const InputTable& table, std::ostream& out, RankedCases& ranked,

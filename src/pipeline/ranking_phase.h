@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/error.h"
 #include "core/run_data.h"
 #include "input/read_input_table.h"
 #include "pipeline/run_hooks.h"
@@ -24,8 +25,9 @@ struct RankedCases {
 
 // Prepares the table's rows in place for the order, transform and direction of the options (the
 // noise of every run is the noise of a new process), and gives the case vectors and the ranking
-// settings, which take the hooks' stop request and sweep listener. Prints nothing.
-void prepareCases(InputTable& table, const RunOptions& options, const RunHooks& hooks, RankedCases& ranked);
+// settings, which take the hooks' stop request and sweep listener. Prints nothing. Fails when a
+// case's values, shifted or summed, pass the single-precision range, which would tie it with others.
+MaybeError prepareCases(InputTable& table, const RunOptions& options, const RunHooks& hooks, RankedCases& ranked);
 
 // Prints "Ranking data by" with the order's name to out, ranks the prepared rows with the chosen
 // engine (its progress display to out as well), counts the cases of each level, and appends the

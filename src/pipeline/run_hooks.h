@@ -14,6 +14,8 @@ namespace velmor {
 struct RunHooks {
   // The phase lines, the table summary and the progress display; null: nothing is printed.
   std::ostream* out = nullptr;
+  // What out writes to: on a terminal the progress line is erased before each redraw.
+  ConsoleKind outKind = ConsoleKind::fileOrPipe;
   // Each warning, once the phase that gave it has ended. Empty: nobody listens.
   std::function<void(const std::string& warning)> warning{};
   // Asked between sweeps (the sorting engine: after each batch that passed a hundredth of the

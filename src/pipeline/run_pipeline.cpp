@@ -3,6 +3,7 @@
 #include <ostream>
 #include <utility>
 
+#include "pipeline/report_path.h"
 #include "pipeline/run_phases.h"
 #include "pipeline/run_report.h"
 
@@ -31,17 +32,19 @@ struct Warnings {
 };
 
 // What follows the input phase of a run without files: the preparation and the ranking.
-void rankTable(InputTable& table, const RunOptions& options, const RunHooks& hooks, std::ostream& out,
-               RankedCases& ranked) {
+MaybeError rankTable(InputTable& table, const RunOptions& options, const RunHooks& hooks, std::ostream& out,
+                     RankedCases& ranked) {
   Warnings warnings{hooks};
-  prepareCases(table, options, hooks, ranked);
+  if (MaybeError error = prepareCases(table, options, hooks, ranked)) return error;
   rankPreparedCases(table, out, ranked, warnings.given);
   warnings.tellNew();
+  return std::nullopt;
 }
 
 }  // namespace
 
 MaybeError runPipeline(const RunOptions& options, const GeoFunctions* geo, const RunHooks& hooks) {
+  if (MaybeError error = checkReportPath(options)) return error;
   Console console(hooks);
   std::ostream& out = console.out;
   RunRecord record;  // what the run report tells, gathered phase by phase
@@ -58,7 +61,7 @@ MaybeError runPipeline(const RunOptions& options, const GeoFunctions* geo, const
   endPhase(record.times, "input");
 
   RankedCases ranked;
-  prepareCases(input.table, options, hooks, ranked);
+  if (MaybeError error = prepareCases(input.table, options, hooks, ranked)) return error;
   if (MaybeError error =
           loadLinkInputs(options, ranked.cases.caseRank01.size(), out, input, warnings.given, record.digests)) {
     return error;
@@ -81,8 +84,7 @@ MaybeError rankArray(const ArrayTable& array, const RunOptions& options, const R
   InputTable table;
   if (MaybeError error = readInputArray(array, options.settings, table, options.threadCount)) return error;
   Console console(hooks);
-  rankTable(table, options, hooks, console.out, ranked);
-  return std::nullopt;
+  return rankTable(table, options, hooks, console.out, ranked);
 }
 
 MaybeError rankRaster(const RunOptions& options, const GeoFunctions& geo, const RunHooks& hooks, RankedCases& ranked,
@@ -94,8 +96,7 @@ MaybeError rankRaster(const RunOptions& options, const GeoFunctions& geo, const 
                                          warnings.given, options.threadCount);
   warnings.tellNew();
   if (error) return error;
-  rankTable(table, options, hooks, console.out, ranked);
-  return std::nullopt;
+  return rankTable(table, options, hooks, console.out, ranked);
 }
 
 }  // namespace velmor

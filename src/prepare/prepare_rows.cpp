@@ -1,7 +1,9 @@
 #include "prepare/prepare_rows.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <limits>
 #include <vector>
 
 #include "core/thread_pool.h"
@@ -27,9 +29,23 @@ void takeRunningSums(float* const* group, size_t rowCount, size_t variableCount)
   }
 }
 
+bool beyondLargestFloat(float value) { return std::fabs(value) > std::numeric_limits<float>::max(); }
+
+// Did the shift or the running sums carry a value of the prepared row past the largest float?
+// The loaded values are finite. After the shift they share one sign, so the running sums of
+// second to fourth order grow in size along the row and an overflow anywhere reaches its last
+// value; without sums only a shift can overflow, anywhere.
+bool overflowed(const float* row, size_t variableCount, bool summed, bool shifted) {
+  if (variableCount == 0) return false;
+  if (summed) return beyondLargestFloat(row[variableCount - 1]);
+  bool beyond = false;
+  for (size_t m = 0; shifted && m < variableCount; ++m) beyond |= beyondLargestFloat(row[m]);
+  return beyond;
+}
+
 }  // namespace
 
-void prepareRows(CaseRows& rows, Order order, Transform transform, unsigned threadCount) {
+std::optional<size_t> prepareRows(CaseRows& rows, Order order, Transform transform, unsigned threadCount) {
   const size_t variableCount = rows.variableCount;
   const size_t caseCount = rows.caseCount;
   ThreadPool workers(threadCount);
@@ -50,7 +66,8 @@ void prepareRows(CaseRows& rows, Order order, Transform transform, unsigned thre
   // rows at a time; the transforms stay in case order, as the noise is drawn in that order.
   const bool sumsSideBySide = variableCount > 0 && (order.number == 2 || order.number == 3);
   const Order caseOrder = sumsSideBySide ? Order{1} : order;
-  const auto prepare = [&](size_t, size_t begin, size_t end) {
+  std::vector<size_t> partOverflow(partCount, caseCount);  // per part its first case that overflowed
+  const auto prepare = [&](size_t part, size_t begin, size_t end) {
     float* group[rowsSideBySide];
     for (size_t first = begin; first < end; first += rowsSideBySide) {
       const size_t rowCount = std::min(rowsSideBySide, end - first);
@@ -61,8 +78,12 @@ void prepareRows(CaseRows& rows, Order order, Transform transform, unsigned thre
         }
         prepareCase(row, row + variableCount, variableCount, caseOrder, transform, weightStep);
       }
-      if (!sumsSideBySide) continue;
-      for (int32_t sum = 1; sum < order.number; ++sum) takeRunningSums(group, rowCount, variableCount);
+      if (sumsSideBySide) {
+        for (int32_t sum = 1; sum < order.number; ++sum) takeRunningSums(group, rowCount, variableCount);
+      }
+      for (size_t r = 0; r < rowCount && partOverflow[part] == caseCount; ++r) {
+        if (overflowed(group[r], variableCount, order.number > 1, minimum < 0.0f)) partOverflow[part] = first + r;
+      }
     }
   };
   if (transform.addsNoise()) {
@@ -70,6 +91,9 @@ void prepareRows(CaseRows& rows, Order order, Transform transform, unsigned thre
   } else {
     forEachPart(workers, caseCount, partCount, prepare);
   }
+  const size_t firstOverflow = *std::min_element(partOverflow.begin(), partOverflow.end());
+  if (firstOverflow == caseCount) return std::nullopt;
+  return firstOverflow;
 }
 
 void orientRows(CaseRows& rows, Direction direction) {

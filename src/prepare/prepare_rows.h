@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
+
 #include "core/run_data.h"
 #include "core/run_settings.h"
 
@@ -11,8 +14,9 @@ namespace velmor {
 // and a smoothing pass). Every stored value is rounded once from at least double precision.
 // Allocates nothing. Split over threadCount workers (0: one per processor), except that the noise
 // of transforms 2 and 3 is drawn case after case from one sequence; the results never depend on
-// threadCount.
-void prepareRows(CaseRows& rows, Order order, Transform transform, unsigned threadCount);
+// threadCount. Gives the first case that a value of which, shifted or summed, passed the largest
+// single-precision value (it became infinite), if any.
+std::optional<size_t> prepareRows(CaseRows& rows, Order order, Transform transform, unsigned threadCount);
 
 // Negates every value for the smaller-is-better directions, so that the engines only ever
 // compare larger-is-better. Exact: negation changes no comparison's outcome.

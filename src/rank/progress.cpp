@@ -2,12 +2,24 @@
 
 #include <iomanip>
 #include <string>
+#include <string_view>
 
 namespace velmor {
 namespace {
 
-void printStart(std::ostream& out, const ProgressTexts& texts, int32_t level) {
-  out << std::string(static_cast<size_t>(texts.backspaces), '\b') << " Rank " << level << " - ";
+// ANSI "erase in line": from the cursor to the end of the line.
+constexpr const char* eraseToLineEnd = "\x1b[K";
+
+// Brings the cursor back to the start of the line (backspaces or a carriage return), and on a
+// terminal erases what the older line left there.
+void returnToLineStart(std::ostream& out, std::string_view moveBack, ConsoleKind console) {
+  out << moveBack;
+  if (console == ConsoleKind::terminal) out << eraseToLineEnd;
+}
+
+void printStart(std::ostream& out, const ProgressTexts& texts, ConsoleKind console, int32_t level) {
+  returnToLineStart(out, std::string(static_cast<size_t>(texts.backspaces), '\b'), console);
+  out << " Rank " << level << " - ";
 }
 
 void printCounts(std::ostream& out, const SweepCounts& counts) {
@@ -29,26 +41,29 @@ void printProgressHeader(std::ostream& out) {
   out << "               \t\t\t BNL level \t1\t2\t3\tFinal" << std::endl;
 }
 
-void printProgressLine(std::ostream& out, const ProgressTexts& texts, int32_t level, double percentDone,
-                       const SweepCounts& counts) {
-  printStart(out, texts, level);
+void printProgressLine(std::ostream& out, const ProgressTexts& texts, ConsoleKind console, int32_t level,
+                       double percentDone, const SweepCounts& counts) {
+  printStart(out, texts, console, level);
   out << std::fixed << std::setprecision(1) << percentDone << texts.done;
   printCounts(out, counts);
 }
 
-void printFinalProgressLine(std::ostream& out, const ProgressTexts& texts, int32_t level, const SweepCounts& counts) {
-  printStart(out, texts, level);
+void printFinalProgressLine(std::ostream& out, const ProgressTexts& texts, ConsoleKind console, int32_t level,
+                            const SweepCounts& counts) {
+  printStart(out, texts, console, level);
   out << texts.finalDone;
   printCounts(out, counts);
   out << std::endl;
 }
 
-void printSortProgressLine(std::ostream& out, int32_t levels, double percentDone) {
-  out << "\r Rank " << levels << " - " << std::fixed << std::setprecision(1) << percentDone << "% done  ";
+void printSortProgressLine(std::ostream& out, ConsoleKind console, int32_t levels, double percentDone) {
+  returnToLineStart(out, "\r", console);
+  out << " Rank " << levels << " - " << std::fixed << std::setprecision(1) << percentDone << "% done  ";
 }
 
-void printSortFinalLine(std::ostream& out, int32_t levels) {
-  out << "\r Rank " << levels << " - 100% done    " << std::endl;
+void printSortFinalLine(std::ostream& out, ConsoleKind console, int32_t levels) {
+  returnToLineStart(out, "\r", console);
+  out << " Rank " << levels << " - 100% done    " << std::endl;
 }
 
 }  // namespace velmor

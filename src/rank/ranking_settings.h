@@ -26,6 +26,7 @@ struct RankingSettings {
   bool noRescale = false;
   unsigned threadCount = 0;    // 0: one per core
   bool quiet = false;          // no progress display at all: no header, no progress line, no closing line
+  ConsoleKind console = ConsoleKind::fileOrPipe;  // where the progress display goes: a terminal's is erased before each redraw
   FirstLevelMethod firstLevel = FirstLevelMethod::automatic;
   // In a strict direction the windowed run shares its sweeps among the workers: one takes over
   // the later half of another's when that half costs at least this many sweeps of the pool at its

@@ -385,13 +385,14 @@ int32_t rankBySorting(CaseVectors& cases, const ComparedRows& compared, const Ra
   ThreadPool workers(settings.threadCount);
   const auto printProgress = [&](size_t placed, size_t levels) {
     if (settings.quiet) return;
-    printSortProgressLine(out, static_cast<int32_t>(levels), static_cast<double>(placed) * 100.0 / static_cast<double>(count));
+    printSortProgressLine(out, settings.console, static_cast<int32_t>(levels),
+                          static_cast<double>(placed) * 100.0 / static_cast<double>(count));
     out.flush();  // a hundred lines at most
   };
   const auto keepGoing = [&settings] { return !settings.keepGoing || settings.keepGoing(); };
   const int32_t lastLevel = findLevels(compared, workers, printProgress, keepGoing, cases.caseRank.data());
   assignFinalRanks(cases, lastLevel, settings.noRescale);
-  if (!settings.quiet) printSortFinalLine(out, lastLevel);
+  if (!settings.quiet) printSortFinalLine(out, settings.console, lastLevel);
   return lastLevel;
 }
 

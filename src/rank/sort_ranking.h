@@ -20,8 +20,8 @@ namespace velmor {
 // direction. The sort and the searches run on settings.threadCount workers (0: one per
 // processor); no result depends on their number. Prints its progress line and final line to out
 // (neither when settings.quiet) and returns the last level. Asks settings.keepGoing after each
-// batch of cases that passed a hundredth of them. Reads only noRescale, quiet, threadCount and
-// keepGoing of the settings.
+// batch of cases that passed a hundredth of them. Reads only noRescale, quiet, console, threadCount
+// and keepGoing of the settings.
 int32_t rankBySorting(CaseVectors& cases, const ComparedRows& compared, const RankingSettings& settings,
                       std::ostream& out);
 

@@ -42,7 +42,7 @@ bool SweepReport::tell(int32_t sweepLevel, const SweepCounts& counts) {
   remaining -= static_cast<size_t>(counts.placed);
   if (counts.placed == 0) return false;
   if (!settings.quiet) {
-    printProgressLine(out, progressTexts(settings.order), level,
+    printProgressLine(out, progressTexts(settings.order), settings.console, level,
                       100.0 - static_cast<double>(remaining) * 100.0 / static_cast<double>(caseCount), counts);
     pacer.pace(out);
   }
@@ -52,7 +52,7 @@ bool SweepReport::tell(int32_t sweepLevel, const SweepCounts& counts) {
 void SweepReport::close() {
   if (settings.quiet) return;
   last.placed = 0;
-  printFinalProgressLine(out, progressTexts(settings.order), level, last);
+  printFinalProgressLine(out, progressTexts(settings.order), settings.console, level, last);
 }
 
 void rankInTurn(CaseVectors& cases, const ComparedRows& compared, const RankingSettings& settings, bool transitive,

@@ -88,13 +88,13 @@ int32_t runSweeps(CaseVectors& cases, SweepSets<Set>& sets, int32_t caseCount, u
     if (assignedInSweep == 0) break;
     counts.placed = assignedInSweep;
     const double percentDone = 100.0 - static_cast<double>(remaining) * 100.0 / static_cast<double>(count);
-    printProgressLine(out, texts, level, percentDone, counts);
+    printProgressLine(out, texts, ConsoleKind::fileOrPipe, level, percentDone, counts);
     assignedInSweep = 0;
   }
 
   assignFinalRanks(cases, level, noRescale);
   counts.placed = assignedInSweep;
-  printFinalProgressLine(out, texts, level, counts);
+  printFinalProgressLine(out, texts, ConsoleKind::fileOrPipe, level, counts);
   return level;
 }
 

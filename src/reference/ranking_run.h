@@ -26,7 +26,7 @@ int32_t rankByTsd(CaseVectors& cases, const ValueMatrix& valueMatrix, const Valu
 
 // The engine of the settings' order on the prepared matrices (weightedMatrix only for order 4,
 // whose strict test is direction 2): rankByTsd or rankByDominance, with the settings' window
-// size, rescaling and direction.
+// size, rescaling and direction. Its progress display is always the one a file or pipe gets.
 int32_t rankByReference(CaseVectors& cases, const ValueMatrix& valueMatrix, const ValueMatrix& weightedMatrix,
                         const RankingSettings& settings, std::ostream& out);
 

@@ -4,6 +4,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -26,6 +32,7 @@ using testing::readFile;
 
 constexpr double noData = -9999;
 const std::string banner = "Velmor 1.0 - SSD Ranking Utility\n";
+const std::filesystem::path examples = std::filesystem::path(VELMOR_TEST_DATA) / ".." / ".." / "examples";
 
 std::string maskTimestamps(const std::string& text) {
   static const std::regex timestamp(R"(\d+/\d+/\d+ at \d+:\d+:\d+)");
@@ -229,6 +236,99 @@ TEST(RasterRun, ErrorsEndTheRunBeforeAnyResultFile) {
     EXPECT_EQ(maskTimestamps(result.output), test.output);
     EXPECT_EQ(result.errors, test.errors);
     for (const std::string& name : testing::filesIn(folder.path())) EXPECT_EQ(name.rfind("run_", 0), std::string::npos) << name;
+  }
+}
+
+// A listening socket on 127.0.0.1 that nothing should reach.
+class UnusedServer {
+ public:
+  UnusedServer() {
+    socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(socket_, reinterpret_cast<sockaddr*>(&address), length) == 0 && ::listen(socket_, 4) == 0 &&
+        ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+      port_ = ntohs(address.sin_port);
+    }
+  }
+  UnusedServer(const UnusedServer&) = delete;
+  UnusedServer& operator=(const UnusedServer&) = delete;
+  ~UnusedServer() { ::close(socket_); }
+
+  std::string url(const std::string& file) const { return "http://127.0.0.1:" + std::to_string(port_) + "/" + file; }
+  bool listening() const { return port_ != 0; }
+  // Whether a connection waits to be accepted.
+  bool reached() const {
+    pollfd waiting{.fd = socket_, .events = POLLIN, .revents = 0};
+    return ::poll(&waiting, 1, 0) > 0;
+  }
+
+ private:
+  int socket_ = -1;
+  int port_ = 0;
+};
+
+std::string vrtOf(const std::string& source, bool relative, const std::string& bandClass = "") {
+  return "<VRTDataset rasterXSize=\"7\" rasterYSize=\"5\">\n  <VRTRasterBand dataType=\"Float32\" band=\"1\"" +
+         (bandClass.empty() ? "" : " subClass=\"" + bandClass + "\"") +
+         ">\n    <SimpleSource>\n      <SourceFilename relativeToVRT=\"" + (relative ? "1" : "0") + "\">" + source +
+         "</SourceFilename>\n      <SourceBand>1</SourceBand>\n    </SimpleSource>\n  </VRTRasterBand>\n"
+         "</VRTDataset>\n";
+}
+
+// Rasters are read from local files of raster formats only: a name that points at memory, the
+// network or a file read as raw pixels is refused before anything is read, with no request sent,
+// while a VRT of local rasters and a driver-prefixed name of a local file still read.
+TEST(RasterRun, ReadsLocalRasterFilesOnly) {
+  testing::ScratchFolder folder;
+  const UnusedServer server;
+  ASSERT_TRUE(server.listening());
+  const std::string stack = folder.missing("stack.tif");
+  ASSERT_TRUE(testing::writeRaster("GTiff", stack, makeTestStack()));
+  const std::string local = folder.write("local.vrt", vrtOf("stack.tif", true));
+  const std::string remote = folder.write("remote.vrt", vrtOf("/vsicurl/" + server.url("stack.tif"), false));
+  const std::string viaVrt = folder.write("via.vrt", vrtOf("remote.vrt", true));
+  const std::string raw = folder.write("raw.vrt", vrtOf("/etc/passwd", false, "VRTRawRasterBand"));
+  const std::string url = "/vsicurl/" + server.url("stack.tif");
+  const std::string memory = "MEM:::DATAPOINTER=0x1000,PIXELS=100,LINES=100,BANDS=2,DATATYPE=Float32";
+  const std::string started = banner + "\nStarted on \t<time>\n";
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string errors;  // empty: the run succeeds
+  };
+  const Case cases[] = {
+      // The VRT's one band declares no NoData and no geotransform: the run says so.
+      {{"--raster", local, "--direction", "2", "run_"},
+       "Warning: value -9999 fills the same 2 pixels of every band of " + local +
+           " (ranked as values, as no NoData is declared for it; a usual fill value: see --nodata)\n"
+           "Hint: --nodata -9999 makes those pixels no cases\n"
+           "Warning: the input raster " + local +
+           " has no geotransform (the results lie on its grid of pixels, not on the map)\n"
+           "Warning: only one variable varies in " + local + " (the levels are the order of its values)\n"},
+      {{"--raster", "GTIFF_DIR:1:" + stack, "run_"}, ""},
+      {{"--raster", memory, "run_"}, "Unable to open the input raster " + memory + "\n"},
+      {{"--raster", url, "run_"}, "Unable to open the input raster " + url + ": " + url + " is not a local file\n"},
+      {{"--raster", server.url("stack.tif"), "run_"},
+       "Unable to open the input raster " + server.url("stack.tif") + ": " + server.url("stack.tif") +
+           " is not a local file\n"},
+      {{"--raster", remote, "run_"},
+       "Unable to open the input raster " + remote + ": " + url + " is not a local file\n"},
+      {{"--raster", viaVrt, "run_"},
+       "Unable to open the input raster " + viaVrt + ": " + url + " is not a local file\n"},
+      {{"--raster", raw, "run_"}, "Unable to open the input raster " + raw + ": the VRT " + raw +
+                                       " reads a file as raw pixels\n"},
+      {{"--raster", "/dev/zero", "run_"}, "Unable to open the input raster /dev/zero: /dev/zero is not a regular file\n"},
+      {{"--like", url, "--quiet", (examples / "yields.txt").string(), "run_", (examples / "links.txt").string()},
+       "Unable to open raster " + url + ": " + url + " is not a local file\n"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.arguments[1]);
+    const testing::ProcessResult result = testing::runVelmor(test.arguments, folder.path());
+    EXPECT_EQ(result.errors, test.errors);
+    EXPECT_EQ(result.exitCode, test.errors.empty() || test.errors.starts_with("Warning: ") ? 0 : 8);
+    EXPECT_FALSE(server.reached()) << "a request was sent";
   }
 }
 

@@ -300,3 +300,39 @@ TEST_F(ReportRun, TheAutomaticEngineRecordsTheEngineThatRan) {
 }
 
 }  // namespace
+
+// A report that names a file the run reads or writes is refused before any work, by any name
+// that reaches the file, and the file is left as it was.
+TEST_F(ReportRun, AReportThatWouldReplaceAnInputOrAResultIsRefused) {
+  folder.write("yields.txt", readFile(examples / "yields.txt"));
+  folder.write("links.txt", readFile(examples / "links.txt"));
+  folder.write("run_ranked.txt", "an earlier ranked list\n");
+  fs::create_directory(folder.path() / "sub");
+  fs::create_symlink(folder.path() / "yields.txt", folder.path() / "alias.txt");
+  fs::create_hard_link(folder.path() / "links.txt", folder.path() / "hard.txt");
+  struct Case {
+    const char* report;
+    const char* replaced;
+    const char* what;
+  };
+  const Case cases[] = {
+      {"yields.txt", "yields.txt", "an input of the run: yields.txt"},
+      {"sub/../yields.txt", "yields.txt", "an input of the run: yields.txt"},
+      {"alias.txt", "yields.txt", "an input of the run: yields.txt"},
+      {"hard.txt", "links.txt", "an input of the run: links.txt"},
+      {"run_ranked.txt", "run_ranked.txt", "a result file of the run: run_ranked.txt"},
+      {"./run_rank.tif", "", "a result file of the run: run_rank.tif"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.report);
+    const std::string before = c.replaced[0] == '\0' ? "" : readFile(folder.path() / c.replaced);
+    const ProcessResult result = run({"--report", c.report, "yields.txt", "run_", "links.txt"});
+    EXPECT_EQ(result.exitCode, 8);
+    EXPECT_EQ(result.errors, std::string("Run report file ") + c.report + " would replace " + c.what + "\n");
+    EXPECT_EQ(result.output.find("Total "), std::string::npos) << "no work before the refusal";
+    if (c.replaced[0] != '\0') {
+      EXPECT_EQ(readFile(folder.path() / c.replaced), before);
+    }
+    EXPECT_FALSE(fs::exists(folder.path() / "run_rank"));
+  }
+}

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "input/group_file.h"
 #include "input/link_file.h"
 #include "support/scratch_folder.h"
 
@@ -16,38 +17,42 @@ namespace {
 struct IntegerForm {
   const char* field;
   int32_t value;
+  bool whole;  // read whole: nothing but white space after the digits, within 32 bits
 };
 
 constexpr int32_t largest = std::numeric_limits<int32_t>::max();
 constexpr int32_t smallest = std::numeric_limits<int32_t>::min();
 
 constexpr IntegerForm integerForms[] = {
-    {"", 0},                 // no digits
-    {"abc", 0},              // no digits
-    {"42", 42},
-    {"0007", 7},             // leading zeros
-    {"+7", 7},
-    {"-7", -7},
-    {"  42", 42},            // leading blanks
-    {"\t 9", 9},             // leading tab and blank
-    {"12abc", 12},           // reading stops at the first other character
-    {"3.9", 3},              // no fraction
-    {"1e3", 1},              // no exponent
-    {"-", 0},                // a sign without digits
-    {"- 5", 0},              // the digits must follow the sign
-    {"+-3", 0},              // one sign only
-    {"5 6", 5},              // the first number only
-    {"2147483647", largest},
-    {"-2147483648", smallest},
-    {"2147483648", largest},           // beyond 32 bits: held at the bound
-    {"-2147483649", smallest},
-    {"99999999999999999999", largest},
-    {"-99999999999999999999", smallest},
+    {"", 0, false},                 // no digits
+    {"abc", 0, false},              // no digits
+    {"42", 42, true},
+    {"0007", 7, true},              // leading zeros
+    {"+7", 7, true},
+    {"-7", -7, true},
+    {"  42", 42, true},             // leading blanks
+    {"\t 9", 9, true},              // leading tab and blank
+    {"42 \r", 42, true},            // trailing blank and carriage return
+    {"12abc", 12, false},           // reading stops at the first other character
+    {"3.9", 3, false},              // no fraction
+    {"1e3", 1, false},              // no exponent
+    {"0x10", 0, false},             // no hexadecimal
+    {"-", 0, false},                // a sign without digits
+    {"- 5", 0, false},              // the digits must follow the sign
+    {"+-3", 0, false},              // one sign only
+    {"5 6", 5, false},              // the first number only
+    {"2147483647", largest, true},
+    {"-2147483648", smallest, true},
+    {"2147483648", largest, false},           // beyond 32 bits: held at the bound
+    {"-2147483649", smallest, false},
+    {"99999999999999999999", largest, false},
+    {"-99999999999999999999", smallest, false},
 };
 
 TEST(ParseInteger, ReadsTheLeadingInteger) {
   for (const IntegerForm& form : integerForms) {
     EXPECT_EQ(parseInteger(form.field), form.value) << "field \"" << form.field << "\"";
+    EXPECT_EQ(isWholeNumber(form.field), form.whole) << "field \"" << form.field << "\"";
   }
 }
 
@@ -192,6 +197,17 @@ TEST(ReadLinkFile, DoubtfulInput) {
        {"Warning: cell count far above the records in link file {path}, line 1: 300000000 for 2 records (the rank "
         "grid takes 1144 MB, almost all of it no-data)"},
        "Cell count far above the records in link file {path}, line 1: 300000000 for 2 records"},
+      {"cells that are not whole numbers, read as far as they are", "grid\t20\na\tabc\nb\t11.9\nc\t0x10\nd\t4\n", 4,
+       {"Warning: cell index not a whole number in link file {path}, line 2: abc (read as 0; 3 such lines in the "
+        "file)",
+        "Warning: cell index taken twice in link file {path}, line 4: 0 (the later record stays in the cell; 1 "
+        "such line in the file)"},
+       "Cell index not a whole number in link file {path}, line 2: abc"},
+      {"a cell count that is not a whole number, told before the lines", "cells\t20 x 20\na\t1e3\n", 1,
+       {"Warning: cell count not a whole number in link file {path}, line 1: 20 x 20 (read as 20)",
+        "Warning: cell index not a whole number in link file {path}, line 2: 1e3 (read as 1; 1 such line in the "
+        "file)"},
+       "Cell count not a whole number in link file {path}, line 1: 20 x 20"},
       {"a grid of 100 cells per record is not yet far above them", "grid\t300000000\na\t0\n", 3000000,
        {"Warning: link file {path} places 1 of 3000000 records: records 1 to 2999999 lie on no cell"},
        "Link file {path} places 1 of 3000000 records: records 1 to 2999999 lie on no cell"},
@@ -213,6 +229,26 @@ TEST(ReadLinkFile, DoubtfulInput) {
     EXPECT_EQ(strictError ? strictError->message : "", withPath(c.error, path));
     EXPECT_TRUE(strictWarnings.empty());
   }
+}
+
+// A group file's identifier lines read as the link file's fields: one that is not a whole number
+// is told with the value it is read as, in the order of the findings' first lines.
+TEST(ReadGroupFile, TellsIdentifiersThatAreNotWholeNumbers) {
+  const testing::ScratchFolder folder;
+  const std::string path = folder.write("groups.txt", "1\n2\n\n3\n2\n\nabc\n7.5\n");
+  GroupRecords groups;
+  std::vector<std::string> warnings;
+  ASSERT_FALSE(readGroupFile(path, 3, false, groups, warnings));
+  EXPECT_EQ(warnings, (std::vector<std::string>{
+                          "Warning: identifier listed twice in group file " + path +
+                              ", line 5: 2 (the record takes the value of the later case; 1 such line in the file)",
+                          "Warning: identifier not a whole number in group file " + path +
+                              ", line 7: abc (read as 0; 2 such lines in the file)"}));
+  EXPECT_EQ(groups.recordCount, 8u);
+  std::vector<std::string> strictWarnings;
+  const MaybeError error = readGroupFile(path, 3, true, groups, strictWarnings);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->message, "Identifier listed twice in group file " + path + ", line 5: 2");
 }
 
 TEST(ReadLinkFile, ReportsAFileThatCannotBeOpened) {

@@ -53,7 +53,10 @@ const GroupCase groupCases[] = {
     {"comment lines neither add nor end a group", "# case 0\n0\n// still case 0\n 7 is a comment\n1\n\n2\n",
      {1.0f, 1.0f, 0.5f}, "", ""},
     {"CR LF line ends; a lone CR line ends a group", "0\r\n\r\n1\r\n\r\n2", {1.0f, 0.5f, 0.25f}, "", ""},
-    {"trailing text after the identifier", "0 first\n\n1abc\n", {1.0f, 0.5f}, "", ""},
+    {"trailing text after the identifier: read as far as it goes, and told", "0 first\n\n1abc\n", {1.0f, 0.5f},
+     "Warning: identifier not a whole number in group file {path}, line 1: 0 first (read as 0; 2 such lines in the "
+     "file)",
+     "Identifier not a whole number in group file {path}, line 1: 0 first"},
     {"trailing empty lines after the last group", "0\n\n1\n\n2\n\n\n\n", {1.0f, 0.5f, 0.25f}, "", ""},
     {"a line of any length", "1" + std::string(150000, ' ') + "\n\n0\n", {0.5f, 1.0f}, "", ""},
     {"no identifier at all", "# nothing\n\n\n", {}, "", ""},

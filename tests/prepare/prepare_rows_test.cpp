@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -66,6 +68,38 @@ TEST(PrepareRows, NoiseFollowsTheFixedSequenceCaseAfterCase) {
   prepareRows(rows, Order{1}, Transform{3}, 3);
   EXPECT_EQ(allValues(rows), (Rows{{4.8561053e-09f, -9.9326212e-07f, -0.5f, 0, 0, 0, 0, 0},
                                    {-0.000999996904f, 7.81762122e-09f, -2.0f, 0, 0, 0, 0, 0}}));
+}
+
+// A value that the shift or the running sums carry past the largest float would tie its case
+// with others; the preparation names the first such case on any number of workers, and NaN
+// (dominance's own business) is not one.
+TEST(PrepareRows, GivesTheFirstCaseCarriedPastTheLargestFloat) {
+  constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* name;
+    Rows loaded;
+    int32_t order;
+    std::optional<size_t> overflow;
+  };
+  const Rows fine(40, {1.0f, 2.0f, 3.0f});
+  Rows lateSums = fine;
+  lateSums[29] = {3e38f, 3.4e38f, 0.5f};
+  lateSums[33] = {3e38f, 3e38f, 1.0f};
+  const Case cases[] = {
+      {"within range", fine, 2, std::nullopt},
+      {"the second running sum", {{1.0f, 1.0f, 1.0f}, {3e38f, 3e38f, 1.0f}, {3e38f, 3.4e38f, 0.5f}}, 2, 1},
+      {"the sums of third order only", {{1.0f, 1.0f}, {2e38f, 1e38f}}, 3, 1},
+      {"cases in a later part of the rows", lateSums, 2, 29},
+      {"the shift", {{3e38f, 2.0f}, {2e38f, 2.0f}, {-3e38f, 0.0f}}, 1, 0},
+      {"a NaN", {{nan, 1.0f}, {2.0f, 1.0f}}, 2, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    for (const unsigned workers : {1u, 3u}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(workers) + " workers");
+      CaseRows rows = toRows(c.loaded, false);
+      EXPECT_EQ(prepareRows(rows, Order{c.order}, Transform{0}, workers), c.overflow);
+    }
+  }
 }
 
 TEST(OrientRows, NegatesOnlyForSmallerIsBetter) {

@@ -68,6 +68,16 @@ def test_values_that_are_no_numbers_are_refused():
         velmor.rank([["a", "b"], ["c", "d"]])
 
 
+def test_what_float32_would_drop_is_refused():
+    masked = np.ma.masked_invalid(with_value(2, 1, np.nan, np.float64))
+    with pytest.raises(ValueError, match="^values is a masked array, whose mask the ranking would ignore"):
+        velmor.rank(masked)
+    with pytest.raises(TypeError, match="^values are complex numbers"):
+        velmor.rank(VALUES.astype(np.complex64))
+    with pytest.raises(TypeError):
+        velmor.rank([[1 + 2j, 3], [4, 5]])
+
+
 def test_ctrl_c_stops_a_long_ranking_between_sweeps():
     # A chain: each case dominates the next, so every sweep places one case; the whole ranking
     # would take about a minute.

@@ -70,3 +70,38 @@ def test_progress_prints_the_programs_display(program, tmp_path, capsys, options
     shown = capsys.readouterr().out
     assert shown.startswith("Ranking data by ") and shown.endswith("\n")
     assert shown in run.stdout
+
+
+class TerminalStdout:
+    """A sys.stdout that says it is a terminal and keeps what it is given."""
+
+    def __init__(self):
+        self.written = []
+
+    def write(self, text):
+        self.written.append(text)
+        return len(text)
+
+    def flush(self):
+        pass
+
+    def isatty(self):
+        return True
+
+
+@pytest.mark.parametrize("options", [{}, {"direction": 2, "engine": "sort"}, {"order": 4}])
+def test_progress_on_a_terminal_erases_the_line_before_each_redraw(program, tmp_path, monkeypatch, options):
+    write_table(VALUES, tmp_path / "table.txt")
+    write_link_file(len(VALUES), tmp_path / "link.txt")
+    arguments = [text for name, value in options.items() for text in (f"--{name}", str(value))]
+    _, _, run = run_program(program, [*arguments, "table.txt", "run_", "link.txt"], tmp_path)
+    terminal = TerminalStdout()
+    monkeypatch.setattr("sys.stdout", terminal)
+    velmor.rank(VALUES, progress=True, **options)
+    monkeypatch.undo()
+    shown = "".join(terminal.written)
+    erase = "\x1b[K"
+    redraws = len(re.findall("\b+|\r", run.stdout))
+    assert redraws > 0 and shown.count(erase) == redraws
+    assert re.search("[\b\r]" + re.escape(erase), shown) and not re.search("[^\b\r]" + re.escape(erase), shown)
+    assert shown.replace(erase, "") in run.stdout

@@ -76,6 +76,33 @@ def test_errors(tmp_path, stack):
     pathlib.Path(text).write_text("not a raster\n")
     with pytest.raises(OSError, match="^Unable to open the input raster"):
         velmor.rank_raster(str(text))
+    # Names that point at memory or the network are not opened.
+    memory = "MEM:::DATAPOINTER=0x1000,PIXELS=100,LINES=100,BANDS=2,DATATYPE=Float32"
+    with pytest.raises(OSError, match="^Unable to open the input raster MEM:::"):
+        velmor.rank_raster(memory)
+    with pytest.raises(OSError, match="is not a local file$"):
+        velmor.rank_raster("/vsicurl/http://127.0.0.1:9/stack.tif")
+
+
+def test_overlapping_calls_give_back_the_block_cache(stack):
+    """Each call holds GDAL's block cache small while it reads; calls on several threads at once
+    leave the process's cache at the size it had before them."""
+    import ctypes
+    import ctypes.util
+    from concurrent.futures import ThreadPoolExecutor
+
+    library = ctypes.util.find_library("gdal")
+    if library is None:
+        pytest.skip("GDAL's library is not found by name")
+    gdal = ctypes.CDLL(library)
+    gdal.GDALGetCacheMax64.restype = ctypes.c_int64
+    gdal.GDALSetCacheMax64.argtypes = [ctypes.c_int64]
+    tiff, holds = stack
+    gdal.GDALSetCacheMax64(512 * 1024 * 1024)
+    with ThreadPoolExecutor(max_workers=6) as pool:
+        rankings = list(pool.map(lambda _: velmor.rank_raster(str(tiff), direction=2), range(24)))
+    assert all(np.array_equal(np.isfinite(ranking.levels), holds) for ranking in rankings)
+    assert gdal.GDALGetCacheMax64() == 512 * 1024 * 1024
 
 
 def test_nodata_leaves_out_the_pixels_of_a_fill_value(tmp_path):
