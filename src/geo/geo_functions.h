@@ -28,7 +28,7 @@ struct GeoFunctions {
   MaybeError (*readTemplateRaster)(const std::string& path, TemplateRaster& raster);
   MaybeError (*readInputRaster)(const std::string& path, const RunSettings& settings, std::ostream& out,
                                 InputTable& table, RasterCases& cases, std::vector<std::string>& warnings,
-                           unsigned threadCount);
+                                unsigned threadCount);
   MaybeError (*writeRankMapPng)(const std::vector<float>& rankGrid, const RankMapSettings& settings,
                                 const std::string& outputPrefix);
   MaybeError (*writeRankGeoTiff)(const std::vector<float>& rankGrid, const RankMapSettings& settings,

@@ -110,9 +110,10 @@ void expectReportMatchesRun(const Json& report, const std::vector<std::string>& 
   for (const int64_t level : levels) ++perLevel[static_cast<size_t>(level - 1)];
   EXPECT_EQ(counts["casesPerLevel"], Json(perLevel));
 
-  // The warnings are the error stream's lines, and the unseparated cases those the ranking's
-  // warning counts (the input's warnings come before it).
-  const std::vector<std::string> warnings = lines(run.errors);
+  // The warnings are the error stream's lines less the hints after some of them, and the
+  // unseparated cases those the ranking's warning counts (the input's warnings come before it).
+  std::vector<std::string> warnings = lines(run.errors);
+  std::erase_if(warnings, [](const std::string& line) { return line.starts_with("Hint: "); });
   EXPECT_EQ(report["warnings"], Json(warnings));
   int64_t unseparated = 0;
   for (const std::string& warning : warnings) {
@@ -227,6 +228,21 @@ TEST_F(ReportRun, AGroupFileIsHashedToo) {
   expectFile(report["files"]["input"], groupFixture / "table.csv");
   expectFile(report["files"]["link"], groupFixture / "link.txt");
   expectFile(report["files"]["group"], groupFixture / "groups.txt");
+}
+
+// The hint lines after a warning are advice for the command line, not warnings: the report
+// leaves them out.
+TEST_F(ReportRun, HintsAreNoWarnings) {
+  const std::vector<std::string> arguments = {"--report", "r.json", "--grid-columns", "10",
+                                              (examples / "yields.txt").string(), "run.v1_",
+                                              (examples / "links.txt").string()};
+  const ProcessResult result = run(arguments);
+  ASSERT_EQ(result.exitCode, 0) << result.errors;
+  ASSERT_NE(result.errors.find("\nHint: "), std::string::npos) << result.errors;
+  const Json report = parseReport(folder.path() / "r.json");
+  ASSERT_EQ(report["warnings"].size(), 2u);
+  EXPECT_EQ(report["warnings"][0], "Warning: output prefix run.v1_ holds a dot in its file name (GDAL looks for the "
+                                   "header of run.v1_rank as run.hdr)");
 }
 
 // Paths are bytes: one that is not UTF-8 is written with U+FFFD in its place.
