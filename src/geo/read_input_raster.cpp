@@ -188,7 +188,8 @@ ChunkCases findCases(const NoDataValues& noData, const Chunk& chunk, size_t rast
 // through a dataset of its own, and finds the cases of each chunk while its rows are still in the
 // processor's cache. Gives what each chunk holds.
 MaybeError readPixels(const std::string& path, const RasterStack& stack, std::optional<float> everyBandNoData,
-                      ThreadPool& workers, CaseRows& rows, std::vector<uint8_t>& isCase, std::vector<ChunkCases>& found) {
+                      ThreadPool& workers, CaseRows& rows, std::vector<uint8_t>& isCase,
+                      std::vector<ChunkCases>& found) {
   const auto columns = static_cast<size_t>(stack.grid.columns);
   const auto bandCount = static_cast<int>(stack.bands.size());
   const auto pixelSpace = static_cast<GSpacing>(rows.stride * sizeof(float));

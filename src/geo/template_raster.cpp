@@ -17,7 +17,9 @@ TemplateRaster describeRaster(GDALDatasetH dataset) {
 }
 
 MaybeError readTemplateRaster(const std::string& path, TemplateRaster& raster) {
-  if (std::optional<std::string> why = rasterNameRefusal(path)) return Error{"Unable to open raster " + path + ": " + *why};
+  if (std::optional<std::string> why = rasterNameRefusal(path)) {
+    return Error{"Unable to open raster " + path + ": " + *why};
+  }
   GDALDatasetH dataset = openLocalRaster(path);
   if (dataset == nullptr) return Error{"Unable to open raster " + path};
   raster = describeRaster(dataset);
