@@ -27,11 +27,17 @@ std::string layoutHint(std::string_view token, InputLayout inputLayout) {
   return {};
 }
 
+// A token as a finding shows it: a long one (a whole row read as one token, say) cut short.
+std::string shownToken(const std::string& token) {
+  constexpr size_t longest = 40;
+  return token.size() <= longest ? token : token.substr(0, longest - 3) + "...";
+}
+
 FindingReport notNumberReport(const std::string& path, InputLayout inputLayout, const Finding& found) {
   std::ostringstream value;
   value << parseValue(found.token);
   return {"Value not a number in " + path + ", line " + std::to_string(found.fileLine) + ", column " +
-              std::to_string(found.column + 1) + ": " + found.token,
+              std::to_string(found.column + 1) + ": " + shownToken(found.token),
           "read as " + value.str(), layoutHint(found.token, inputLayout), suchCount(found.count, "value")};
 }
 

@@ -63,5 +63,21 @@ TEST(TableFindings, ScreeningThatLeavesLittleToRank) {
   }
 }
 
+// A whole row read as one token is shown cut short, so that the warning stays one short line.
+TEST(TableFindings, ALongTokenIsShownCutShort) {
+  TableFindings findings;
+  const std::string row = "0,0.000,0.100,0.200,0.300,0.400,0.500,0.600,0.700,0.800,0.900,1.000";
+  countFinding(findings.notNumbers, 2, 0, row);
+  countFinding(findings.notNumbers, 3, 0, "7,abc");
+  const std::vector<FindingReport> reports = tableFindingReports("t.csv", InputLayout{0}, 1, findings);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(warningLine(reports.front()),
+            "Warning: value not a number in t.csv, line 2, column 1: 0,0.000,0.100,0.200,0.300,0.400,0.500... (read "
+            "as 0; layout 0 separates values by tabs, not commas: see --layout; 2 such values in the file)");
+  EXPECT_EQ(errorLine(reports.front()),
+            "Value not a number in t.csv, line 2, column 1: 0,0.000,0.100,0.200,0.300,0.400,0.500... (layout 0 "
+            "separates values by tabs, not commas: see --layout)");
+}
+
 }  // namespace
 }  // namespace velmor
