@@ -189,12 +189,12 @@ inline std::string checkRows(const CaseRows& rows, const char* stage) {
 // Workers of the phases that split their work: two, so that the splits are exercised.
 inline constexpr unsigned fuzzWorkers = 2;
 
-// Every warning is one line that begins "Warning: ".
+// Every warning is one line that begins "Warning: ", and may be followed by hint lines.
 inline std::string checkWarnings(const std::vector<std::string>& warnings) {
-  for (const std::string& warning : warnings) {
-    if (warning.rfind("Warning: ", 0) != 0 || warning.find('\n') != std::string::npos) {
-      return "malformed warning: " + warning;
-    }
+  for (size_t k = 0; k < warnings.size(); ++k) {
+    const std::string& line = warnings[k];
+    const bool wellStarted = isHintLine(line) ? k > 0 : line.rfind("Warning: ", 0) == 0;
+    if (!wellStarted || line.find('\n') != std::string::npos) return "malformed warning: " + line;
   }
   return "";
 }
