@@ -58,12 +58,18 @@ def test_the_sweeps_are_the_counts_of_the_programs_progress_lines(program, tmp_p
     assert shown == [tuple(sweep) for sweep in sweeps if sweep[3] > 0]
 
 
-@pytest.mark.parametrize("options", [{}, {"direction": 2, "engine": "sort"}, {"order": 4}])
-def test_progress_prints_the_programs_display(program, tmp_path, capsys, options):
+def program_run_on_values(program, tmp_path, options):
+    """The program's run on VALUES as a table, with the module's keywords as its options."""
     write_table(VALUES, tmp_path / "table.txt")
     write_link_file(len(VALUES), tmp_path / "link.txt")
     arguments = [text for name, value in options.items() for text in (f"--{name}", str(value))]
     _, _, run = run_program(program, [*arguments, "table.txt", "run_", "link.txt"], tmp_path)
+    return run
+
+
+@pytest.mark.parametrize("options", [{}, {"direction": 2, "engine": "sort"}, {"order": 4}])
+def test_progress_prints_the_programs_display(program, tmp_path, capsys, options):
+    run = program_run_on_values(program, tmp_path, options)
     velmor.rank(VALUES, **options)
     assert capsys.readouterr().out == ""
     velmor.rank(VALUES, progress=True, **options)
@@ -91,10 +97,7 @@ class TerminalStdout:
 
 @pytest.mark.parametrize("options", [{}, {"direction": 2, "engine": "sort"}, {"order": 4}])
 def test_progress_on_a_terminal_erases_the_line_before_each_redraw(program, tmp_path, monkeypatch, options):
-    write_table(VALUES, tmp_path / "table.txt")
-    write_link_file(len(VALUES), tmp_path / "link.txt")
-    arguments = [text for name, value in options.items() for text in (f"--{name}", str(value))]
-    _, _, run = run_program(program, [*arguments, "table.txt", "run_", "link.txt"], tmp_path)
+    run = program_run_on_values(program, tmp_path, options)
     terminal = TerminalStdout()
     monkeypatch.setattr("sys.stdout", terminal)
     velmor.rank(VALUES, progress=True, **options)
