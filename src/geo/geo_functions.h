@@ -11,6 +11,8 @@
 #include "core/run_settings.h"
 #include "input/raster_grid.h"
 #include "input/read_input_table.h"
+#include "output/map_picture_files.h"
+#include "output/output_file.h"
 #include "output/rank_map_settings.h"
 
 namespace velmor {
@@ -20,7 +22,9 @@ namespace velmor {
 // hundred shared libraries whose loading takes longer than a small run, so the program keeps
 // these functions in a module of their own (libvelmor_geo.so) and loads it only when a run needs
 // one of them (geo_module.h); the tests, benchmarks and the Python module link them
-// (linkedGeoFunctions). Either way callers reach them through this table only.
+// (linkedGeoFunctions). Either way callers reach them through this table only. The writers fill
+// files the caller created and never create, name or remove one: the module keeps its own copy of
+// the program's code, and the table of temporary files that a signal empties is the program's.
 struct GeoFunctions {
   size_t size;  // sizeof(GeoFunctions) as the module was built: a module from another build differs
   std::optional<std::string> (*coordinateSystemWkt)(std::string_view text);
@@ -30,10 +34,14 @@ struct GeoFunctions {
                                 InputTable& table, RasterCases& cases, std::vector<std::string>& warnings,
                                 unsigned threadCount);
   MaybeError (*writeRankMapPng)(const std::vector<float>& rankGrid, const RankMapSettings& settings,
-                                const std::string& outputPrefix);
+                                const MapPictureFiles& files);
   MaybeError (*writeRankGeoTiff)(const std::vector<float>& rankGrid, const RankMapSettings& settings,
-                                 const std::string& outputPrefix);
+                                 const OutputFile& file);
 };
+
+// What GDAL appends to the name of the GeoTIFF it writes for the overviews it builds meanwhile:
+// the caller of writeRankGeoTiff removes that file with the GeoTIFF's temporary one.
+inline constexpr std::string_view overviewWorkSuffix = ".ovr.tmp";
 
 // Gives the table, loading it first where it is loaded; an error when it cannot be had.
 using GeoFunctionsSource = MaybeError (*)(const GeoFunctions*& functions);

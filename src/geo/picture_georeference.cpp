@@ -4,7 +4,6 @@
 #include <cpl_string.h>
 
 #include "core/number_format.h"
-#include "output/output_file.h"
 
 namespace velmor {
 namespace {
@@ -45,22 +44,6 @@ std::string auxiliaryXmlText(const GeoTransform& transform, int32_t scale, const
   }
   text += "</GeoTransform>\n</PAMDataset>\n";
   return text;
-}
-
-MaybeError writePictureGeoreference(const GeoTransform& transform, int32_t scale,
-                                    const std::string& coordinateSystem, const std::string& outputPrefix) {
-  OutputFile worldFile;
-  if (MaybeError error = createOutputFile(worldFile, outputPrefix + "rank.pgw", "Unable to create output map ")) {
-    return error;
-  }
-  writeText(worldFile, worldFileText(transform, scale));
-  OutputFile auxiliary;
-  if (MaybeError error =
-          createOutputFile(auxiliary, outputPrefix + "rank.png.aux.xml", "Unable to create output map ")) {
-    return error;
-  }
-  writeText(auxiliary, auxiliaryXmlText(transform, scale, coordinateSystem));
-  return commitOutputFiles({&worldFile, &auxiliary});
 }
 
 }  // namespace velmor

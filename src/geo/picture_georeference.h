@@ -16,8 +16,4 @@ std::string worldFileText(const GeoTransform& transform, int32_t scale);
 // GIS tools that read no world file.
 std::string auxiliaryXmlText(const GeoTransform& transform, int32_t scale, const std::string& coordinateSystem);
 
-// Writes worldFileText to prefix + "rank.pgw" and auxiliaryXmlText to prefix + "rank.png.aux.xml".
-MaybeError writePictureGeoreference(const GeoTransform& transform, int32_t scale,
-                                    const std::string& coordinateSystem, const std::string& outputPrefix);
-
 }  // namespace velmor

@@ -41,12 +41,8 @@ bool viewGrid(const std::vector<float>& rankGrid, const RankMapSettings& setting
 }  // namespace
 
 MaybeError writeRankGeoTiff(const std::vector<float>& rankGrid, const RankMapSettings& settings,
-                            const std::string& outputPrefix) {
+                            const OutputFile& file) {
   startGdal();
-  OutputFile file;
-  if (MaybeError error = reserveOutputFile(file, outputPrefix + "rank.tif", "Unable to create output raster ")) {
-    return error;
-  }
   RasterDataset grid;
   GDALDriverH cog = GDALGetDriverByName("COG");
   bool written = cog != nullptr && viewGrid(rankGrid, settings, grid);
@@ -58,11 +54,8 @@ MaybeError writeRankGeoTiff(const std::vector<float>& rankGrid, const RankMapSet
     if (copy != nullptr) GDALClose(copy);  // flushes and closes; failures show as the last error
     written = copy != nullptr && CPLGetLastErrorType() != CE_Failure;
   }
-  if (!written) {
-    abandonOutputFile(file);
-    return Error{"Unable to write output file " + file.name};
-  }
-  return commitOutputFiles({&file});
+  if (!written) return Error{"Unable to write output file " + file.name};
+  return std::nullopt;
 }
 
 }  // namespace velmor

@@ -7,7 +7,6 @@
 
 #include "geo/picture_georeference.h"
 #include "output/colour_map.h"
-#include "output/output_file.h"
 #include "output/rank_files.h"
 
 namespace velmor {
@@ -82,14 +81,10 @@ RankMapPicture drawRankMap(const std::vector<float>& rankGrid, const RankMapSett
 }
 
 MaybeError writeRankMapPng(const std::vector<float>& rankGrid, const RankMapSettings& settings,
-                           const std::string& outputPrefix) {
+                           const MapPictureFiles& files) {
   const int32_t rows = gridRowCount(static_cast<int32_t>(rankGrid.size()), settings.gridColumns);
-  const RankMapPicture picture = drawRankMap(rankGrid, settings, mapScale(settings.gridColumns, rows));
-
-  OutputFile file;
-  if (MaybeError error = createOutputFile(file, outputPrefix + "rank.png", "Unable to create output map ")) {
-    return error;
-  }
+  const int32_t scale = mapScale(settings.gridColumns, rows);
+  const RankMapPicture picture = drawRankMap(rankGrid, settings, scale);
   // libpng's simplified interface reports every failure through its return value and keeps its
   // own error recovery inside the library.
   png_image image{};
@@ -97,17 +92,14 @@ MaybeError writeRankMapPng(const std::vector<float>& rankGrid, const RankMapSett
   image.width = picture.width;
   image.height = picture.height;
   image.format = PNG_FORMAT_RGBA;
-  const int written = png_image_write_to_stdio(&image, file.stream, 0, picture.pixels.data(), 0, nullptr);
+  const int written = png_image_write_to_stdio(&image, files.picture->stream, 0, picture.pixels.data(), 0, nullptr);
   png_image_free(&image);
-  if (written == 0) {
-    abandonOutputFile(file);
-    return Error{"Unable to write output file " + file.name};
-  }
-  if (MaybeError error = commitOutputFiles({&file})) return error;
+  if (written == 0) return Error{"Unable to write output file " + files.picture->name};
   const std::optional<GeoTransform> transform = gridTransform(settings);
-  if (!transform) return std::nullopt;
-  return writePictureGeoreference(*transform, mapScale(settings.gridColumns, rows), settings.coordinateSystem,
-                                  outputPrefix);
+  if (!transform || files.worldFile == nullptr || files.auxiliary == nullptr) return std::nullopt;
+  writeText(*files.worldFile, worldFileText(*transform, scale));
+  writeText(*files.auxiliary, auxiliaryXmlText(*transform, scale, settings.coordinateSystem));
+  return std::nullopt;
 }
 
 }  // namespace velmor

@@ -6,6 +6,7 @@
 
 #include "core/error.h"
 #include "geo/map_legend.h"
+#include "output/map_picture_files.h"
 #include "output/rank_map_settings.h"
 
 namespace velmor {
@@ -24,10 +25,10 @@ int32_t mapScale(int32_t columnCount, int32_t rowCount);
 // the two, transparent beside the map.
 RankMapPicture drawRankMap(const std::vector<float>& rankGrid, const RankMapSettings& settings, int32_t scale);
 
-// Draws the map at mapScale and writes it as a PNG file to prefix + "rank.png" through libpng;
-// any libpng failure gives "Unable to write output file " followed by the name. When the grid's
-// place on the map is known, the picture's world file and GDAL side file follow it.
+// Draws the map at mapScale and writes it as a PNG file into files.picture through libpng; any
+// libpng failure gives "Unable to write output file " followed by its name. Where the grid's place
+// on the map is known and the caller gave them, the picture's world file and GDAL side file follow.
 MaybeError writeRankMapPng(const std::vector<float>& rankGrid, const RankMapSettings& settings,
-                           const std::string& outputPrefix);
+                           const MapPictureFiles& files);
 
 }  // namespace velmor

@@ -1,7 +1,7 @@
 #include "output/grid_header.h"
 
 #include "core/number_format.h"
-#include "output/output_file.h"
+#include "output/result_set.h"
 #include "output/rank_files.h"
 
 namespace velmor {
@@ -55,19 +55,13 @@ std::string gridHeaderText(int32_t rowCount, const RankMapSettings& settings) {
 }
 
 MaybeError writeGridHeader(int32_t rowCount, const RankMapSettings& settings,
-                           const std::optional<std::string>& esriCoordinateSystem, const std::string& outputPrefix) {
-  OutputFile header;
-  if (MaybeError error = createOutputFile(header, outputPrefix + "rank.hdr", "Unable to create output header ")) {
-    return error;
-  }
-  writeText(header, gridHeaderText(rowCount, settings));
-  if (!esriCoordinateSystem) return commitOutputFiles({&header});
-  OutputFile projection;
-  if (MaybeError error = createOutputFile(projection, outputPrefix + "rank.prj", "Unable to create output header ")) {
-    return error;
-  }
-  writeText(projection, *esriCoordinateSystem);
-  return commitOutputFiles({&header, &projection});
+                           const std::optional<std::string>& esriCoordinateSystem, ResultSet& results) {
+  if (MaybeError error = createResultFile(results, ResultFile::gridHeader)) return error;
+  writeText(resultFile(results, ResultFile::gridHeader), gridHeaderText(rowCount, settings));
+  if (!esriCoordinateSystem) return std::nullopt;
+  if (MaybeError error = createResultFile(results, ResultFile::gridProjection)) return error;
+  writeText(resultFile(results, ResultFile::gridProjection), *esriCoordinateSystem);
+  return std::nullopt;
 }
 
 }  // namespace velmor

@@ -6,6 +6,7 @@
 
 #include "core/error.h"
 #include "output/rank_map_settings.h"
+#include "output/result_set.h"
 
 namespace velmor {
 
@@ -15,9 +16,9 @@ namespace velmor {
 // upper-left cell's centre and the cell's width and height.
 std::string gridHeaderText(int32_t rowCount, const RankMapSettings& settings);
 
-// Writes gridHeaderText to prefix + "rank.hdr", next to the rank grid (prefix + "rank"), and with
-// the grid's coordinate system in the WKT dialect of ESRI also that text to prefix + "rank.prj".
+// Writes gridHeaderText to the set's grid header (prefix + "rank.hdr", next to the rank grid), and
+// with the grid's coordinate system in the WKT dialect of ESRI also that text to prefix + "rank.prj".
 MaybeError writeGridHeader(int32_t rowCount, const RankMapSettings& settings,
-                           const std::optional<std::string>& esriCoordinateSystem, const std::string& outputPrefix);
+                           const std::optional<std::string>& esriCoordinateSystem, ResultSet& results);
 
 }  // namespace velmor

@@ -7,7 +7,7 @@
 namespace velmor {
 
 MaybeError linkOutputs(InputLayout inputLayout, std::vector<float> caseRank01, const LinkInputs& inputs,
-                       const std::string& outputPrefix, const RankMapSettings& rankMap,
+                       ResultSet& results, const RankMapSettings& rankMap,
                        const std::optional<std::string>& esriCoordinateSystem, std::ostream& out,
                        unsigned threadCount, GridCoverage& coverage, std::vector<float>& rankGrid) {
   out << std::endl << "Linking the outputs... " << std::endl;
@@ -22,10 +22,10 @@ MaybeError linkOutputs(InputLayout inputLayout, std::vector<float> caseRank01, c
     cell = recordRank[record];
   }
   coverage.gridCells = link.gridSize;
-  if (MaybeError error = writeRankFiles(rankGrid, outputPrefix, threadCount)) return error;
+  if (MaybeError error = writeRankFiles(rankGrid, results, threadCount)) return error;
   if (rankMap.gridColumns == 0) return std::nullopt;
   return writeGridHeader(gridRowCount(link.gridSize, rankMap.gridColumns), rankMap, esriCoordinateSystem,
-                         outputPrefix);
+                         results);
 }
 
 }  // namespace velmor

@@ -10,6 +10,7 @@
 #include "core/run_settings.h"
 #include "input/link_inputs.h"
 #include "output/rank_map_settings.h"
+#include "output/result_set.h"
 
 namespace velmor {
 
@@ -20,13 +21,13 @@ struct GridCoverage {
 };
 
 // The linking phase, after the ranking: places the rank values on the grid (through the group
-// records in layout 1) and writes the rank grid and the rank text file, and with
-// rankMap.gridColumns set the raster header (writeGridHeader, with the coordinate system in ESRI's
-// WKT when there is one) as well. Takes what readLinkInputs read, and the rank values by value:
-// move them in. Formats the rank text file on threadCount workers. Gives the grid, for the map
-// picture and the GeoTIFF.
+// records in layout 1) and writes the rank grid and the rank text file into the result set, and
+// with rankMap.gridColumns set the raster header (writeGridHeader, with the coordinate system in
+// ESRI's WKT when there is one) as well. Takes what readLinkInputs read, and the rank values by
+// value: move them in. Formats the rank text file on threadCount workers. Gives the grid, for the
+// map picture and the GeoTIFF.
 MaybeError linkOutputs(InputLayout inputLayout, std::vector<float> caseRank01, const LinkInputs& inputs,
-                       const std::string& outputPrefix, const RankMapSettings& rankMap,
+                       ResultSet& results, const RankMapSettings& rankMap,
                        const std::optional<std::string>& esriCoordinateSystem, std::ostream& out,
                        unsigned threadCount, GridCoverage& coverage, std::vector<float>& rankGrid);
 

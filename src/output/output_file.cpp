@@ -15,11 +15,13 @@ namespace {
 constexpr size_t bufferSize = size_t{1} << 20;
 
 // The temporary files being written, kept where a signal handler can reach them without
-// allocating: fixed slots of fixed-size paths.
-constexpr size_t slotCount = 8;
+// allocating: fixed slots of fixed-size paths. A slot is claimed before its path is written and
+// marked in use after, so that the handler never reads a path half written.
+constexpr size_t slotCount = 16;
 constexpr size_t longestTemporaryPath = 4096;
+enum SlotState : int { slotFree, slotClaimed, slotInUse };
 struct TemporarySlot {
-  std::atomic<bool> used{false};
+  std::atomic<int> state{slotFree};
   char path[longestTemporaryPath];
 };
 std::array<TemporarySlot, slotCount> temporarySlots;
@@ -27,22 +29,23 @@ std::array<TemporarySlot, slotCount> temporarySlots;
 void registerTemporary(const std::string& path) {
   if (path.size() >= longestTemporaryPath) return;
   for (TemporarySlot& slot : temporarySlots) {
-    if (slot.used.load()) continue;
+    int expected = slotFree;
+    if (!slot.state.compare_exchange_strong(expected, slotClaimed)) continue;
     std::memcpy(slot.path, path.c_str(), path.size() + 1);
-    slot.used.store(true);
+    slot.state.store(slotInUse);
     return;
   }
 }
 
 void unregisterTemporary(const std::string& path) {
   for (TemporarySlot& slot : temporarySlots) {
-    if (slot.used.load() && path == slot.path) slot.used.store(false);
+    if (slot.state.load() == slotInUse && path == slot.path) slot.state.store(slotFree);
   }
 }
 
 extern "C" void removeTemporariesAndRaise(int signalNumber) {
   for (TemporarySlot& slot : temporarySlots) {
-    if (slot.used.load()) ::unlink(slot.path);
+    if (slot.state.load() == slotInUse) ::unlink(slot.path);
   }
   std::signal(signalNumber, SIG_DFL);
   std::raise(signalNumber);
@@ -59,11 +62,25 @@ bool closeStream(OutputFile& file) {
   return written && closed;
 }
 
+void removeCompanion(OutputFile& file) {
+  if (file.companionName.empty()) return;
+  ::unlink(file.companionName.c_str());
+  unregisterTemporary(file.companionName);
+  file.companionName.clear();
+}
+
 void removeTemporary(OutputFile& file) {
+  removeCompanion(file);
   if (file.temporaryName.empty()) return;
   ::unlink(file.temporaryName.c_str());
   unregisterTemporary(file.temporaryName);
   file.temporaryName.clear();
+}
+
+// A folder in the way fails the rename; found before any file is renamed.
+bool nameTakenByFolder(const OutputFile& file) {
+  struct stat status {};
+  return ::lstat(file.name.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 // Syncs a file that another writer filled and closed.
@@ -75,7 +92,7 @@ bool syncFilledFile(const OutputFile& file) {
 }
 
 bool moveIntoPlace(OutputFile& file) {
-  if (file.filledByPath && !syncFilledFile(file)) return false;
+  removeCompanion(file);
   if (std::rename(file.temporaryName.c_str(), file.name.c_str()) != 0) return false;
   unregisterTemporary(file.temporaryName);
   file.temporaryName.clear();
@@ -109,11 +126,16 @@ MaybeError createOutputFile(OutputFile& file, const std::string& name, std::stri
   return std::nullopt;
 }
 
-MaybeError reserveOutputFile(OutputFile& file, const std::string& name, std::string_view createMessage) {
+MaybeError reserveOutputFile(OutputFile& file, const std::string& name, std::string_view createMessage,
+                             std::string_view companionSuffix) {
   if (MaybeError error = createOutputFile(file, name, createMessage)) return error;
   std::fclose(file.stream);
   file.stream = nullptr;
   file.filledByPath = true;
+  if (!companionSuffix.empty()) {
+    file.companionName = file.temporaryName + std::string(companionSuffix);
+    registerTemporary(file.companionName);
+  }
   return std::nullopt;
 }
 
@@ -123,15 +145,15 @@ MaybeError closeOutputFile(OutputFile& file) {
   return writeFailure(file);
 }
 
-MaybeError commitOutputFiles(std::initializer_list<OutputFile*> files) {
+MaybeError finishOutputFiles(std::span<OutputFile* const> files) {
   MaybeError failure;
   for (OutputFile* file : files) {
     if (file->stream != nullptr && !closeStream(*file) && !failure) failure = writeFailure(*file);
   }
-  if (!failure) {
-    for (OutputFile* file : files) {
-      if (!file->temporaryName.empty() && !moveIntoPlace(*file) && !failure) failure = writeFailure(*file);
-    }
+  for (const OutputFile* file : files) {
+    if (failure) break;
+    if (file->temporaryName.empty()) continue;
+    if ((file->filledByPath && !syncFilledFile(*file)) || nameTakenByFolder(*file)) failure = writeFailure(*file);
   }
   if (failure) {
     for (OutputFile* file : files) removeTemporary(*file);
@@ -139,11 +161,29 @@ MaybeError commitOutputFiles(std::initializer_list<OutputFile*> files) {
   return failure;
 }
 
+MaybeError renameOutputFiles(std::span<OutputFile* const> files) {
+  MaybeError failure;
+  for (OutputFile* file : files) {
+    if (!failure && !file->temporaryName.empty() && !moveIntoPlace(*file)) failure = writeFailure(*file);
+    if (failure) removeTemporary(*file);
+  }
+  return failure;
+}
+
+MaybeError commitOutputFiles(std::span<OutputFile* const> files) {
+  if (MaybeError error = finishOutputFiles(files)) return error;
+  return renameOutputFiles(files);
+}
+
 void abandonOutputFile(OutputFile& file) {
   if (file.stream != nullptr) std::fclose(file.stream);
   file.stream = nullptr;
   removeTemporary(file);
 }
+
+void removeOnSignals(const std::string& path) { registerTemporary(path); }
+
+void keepOnSignals(const std::string& path) { unregisterTemporary(path); }
 
 void removeTemporaryFilesOnSignals() {
   for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) std::signal(signalNumber, removeTemporariesAndRaise);

@@ -6,7 +6,7 @@
 #include "core/number_format.h"
 #include "core/thread_pool.h"
 #include "output/lines_in_parts.h"
-#include "output/output_file.h"
+#include "output/result_set.h"
 
 namespace velmor {
 namespace {
@@ -18,11 +18,11 @@ void appendLittleEndian(std::string& bytes, float value) {
 
 }  // namespace
 
-MaybeError writeRankFiles(const std::vector<float>& rankGrid, const std::string& outputPrefix, unsigned threadCount) {
-  OutputFile grid;
-  if (MaybeError error = createOutputFile(grid, outputPrefix + "rank", "Unable to create output grid ")) return error;
-  OutputFile text;
-  if (MaybeError error = createOutputFile(text, grid.name + ".txt", "Unable to create output text file ")) return error;
+MaybeError writeRankFiles(const std::vector<float>& rankGrid, ResultSet& results, unsigned threadCount) {
+  if (MaybeError error = createResultFile(results, ResultFile::rankGrid)) return error;
+  if (MaybeError error = createResultFile(results, ResultFile::rankText)) return error;
+  OutputFile& grid = resultFile(results, ResultFile::rankGrid);
+  OutputFile& text = resultFile(results, ResultFile::rankText);
 
   std::string gridBytes;
   for (size_t cell = 0; cell < rankGrid.size(); ++cell) {
@@ -45,7 +45,7 @@ MaybeError writeRankFiles(const std::vector<float>& rankGrid, const std::string&
       lines += '\n';
     }
   });
-  return commitOutputFiles({&grid, &text});
+  return std::nullopt;
 }
 
 }  // namespace velmor

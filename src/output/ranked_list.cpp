@@ -6,10 +6,6 @@
 
 namespace velmor {
 
-MaybeError createRankedList(OutputFile& file, const std::string& outputPrefix) {
-  return createOutputFile(file, outputPrefix + "ranked.txt", "Unable to create output file ");
-}
-
 MaybeError writeRankedList(OutputFile& file, const CaseVectors& cases, unsigned threadCount) {
   writeText(file, "No\tRank\tRank01\n");
   ThreadPool workers(threadCount);

@@ -8,10 +8,6 @@
 
 namespace velmor {
 
-// The ranked list is created before the ranking (so an unwritable prefix fails early) and
-// written once after it.
-MaybeError createRankedList(OutputFile& file, const std::string& outputPrefix);
-
 // Writes "No\tRank\tRank01" and one line per case in case order, then closes the file; it
 // keeps its temporary name until the caller commits it. The lines are formatted on threadCount
 // workers.

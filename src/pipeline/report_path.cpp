@@ -4,9 +4,11 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "core/raster_name.h"
-#include "output/result_names.h"
+#include "output/prefix_lock.h"
+#include "output/result_set.h"
 
 namespace velmor {
 namespace {
@@ -36,8 +38,11 @@ MaybeError checkReportPath(const RunOptions& options) {
       return Error{"Run report file " + options.reportFile + " would replace an input of the run: " + input};
     }
   }
-  for (const std::string_view suffix : resultFileSuffixes) {
-    const std::string result = paths.outputPrefix + std::string(suffix);
+  std::vector<std::string> results{paths.outputPrefix + prefixLockSuffix};
+  for (const ResultFileKind& kind : resultFileKinds) {
+    if (!kind.suffix.empty()) results.push_back(paths.outputPrefix + std::string(kind.suffix));
+  }
+  for (const std::string& result : results) {
     if (sameFile(report, result)) {
       return Error{"Run report file " + options.reportFile + " would replace a result file of the run: " + result};
     }

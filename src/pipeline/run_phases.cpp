@@ -58,56 +58,77 @@ MaybeError checkOutputPrefix(const RunOptions& options, std::vector<std::string>
                       options.settings.strictInput, warnings);
 }
 
-MaybeError createResultFiles(const RunOptions& options, ResultFiles& files) {
-  if (MaybeError error = createRankedList(files.rankedList, options.paths.outputPrefix)) {
+MaybeError createResultFiles(const RunOptions& options, ResultSet& results) {
+  if (MaybeError error = createResultFile(results, ResultFile::rankedList)) {
     if (std::string hint = missingFolderHint(options.paths.outputPrefix); !hint.empty()) {
       error->hints.push_back(std::move(hint));
     }
     return error;
   }
   if (options.reportFile.empty()) return std::nullopt;
-  return createRunReport(files.report, options.reportFile);
+  return createResultFile(results, ResultFile::report);
 }
 
 namespace {
 
-// The linking phase, and for a grid with a shape its map picture and GeoTIFF through geo. GDAL
-// reads the coordinate system of the raster header's grid from a .prj file beside it, in ESRI's WKT.
+// The map picture, with its world file and GDAL side file where the grid lies on the map, and the
+// GeoTIFF, written by geo into files of the set.
+MaybeError writeMaps(const GeoFunctions& geo, const std::vector<float>& rankGrid, const RankMapSettings& rankMap,
+                     ResultSet& results) {
+  MapPictureFiles picture{.picture = &resultFile(results, ResultFile::map)};
+  if (MaybeError error = createResultFile(results, ResultFile::map)) return error;
+  if (gridTransform(rankMap)) {
+    if (MaybeError error = createResultFile(results, ResultFile::mapWorldFile)) return error;
+    if (MaybeError error = createResultFile(results, ResultFile::mapAuxiliary)) return error;
+    picture.worldFile = &resultFile(results, ResultFile::mapWorldFile);
+    picture.auxiliary = &resultFile(results, ResultFile::mapAuxiliary);
+  }
+  if (MaybeError error = geo.writeRankMapPng(rankGrid, rankMap, picture)) return error;
+  if (MaybeError error = reserveResultFile(results, ResultFile::geoTiff, overviewWorkSuffix)) return error;
+  return geo.writeRankGeoTiff(rankGrid, rankMap, resultFile(results, ResultFile::geoTiff));
+}
+
+// The linking phase, and for a grid with a shape its maps. GDAL reads the coordinate system of the
+// raster header's grid from a .prj file beside it, in ESRI's WKT.
 MaybeError linkResults(const RunOptions& options, const GeoFunctions* geo, std::vector<float> caseRank01,
-                       const RunInput& input, std::ostream& out, GridCoverage& coverage) {
+                       const RunInput& input, std::ostream& out, ResultSet& results, GridCoverage& coverage) {
   const RankMapSettings& rankMap = input.rankMap;
   const bool mapped = rankMap.gridColumns > 0;
   const std::optional<std::string> esriCoordinateSystem =
       mapped && !rankMap.coordinateSystem.empty() ? geo->esriCoordinateSystem(rankMap.coordinateSystem) : std::nullopt;
   std::vector<float> rankGrid;
-  const std::string& outputPrefix = options.paths.outputPrefix;
-  if (MaybeError error = linkOutputs(options.settings.inputLayout, std::move(caseRank01), input.linkInputs,
-                                     outputPrefix, rankMap, esriCoordinateSystem, out, options.threadCount, coverage,
-                                     rankGrid)) {
+  if (MaybeError error = linkOutputs(options.settings.inputLayout, std::move(caseRank01), input.linkInputs, results,
+                                     rankMap, esriCoordinateSystem, out, options.threadCount, coverage, rankGrid)) {
     return error;
   }
   if (!mapped) return std::nullopt;
-  if (MaybeError error = geo->writeRankMapPng(rankGrid, rankMap, outputPrefix)) return error;
-  return geo->writeRankGeoTiff(rankGrid, rankMap, outputPrefix);
+  return writeMaps(*geo, rankGrid, rankMap, results);
 }
 
 }  // namespace
 
 MaybeError writeResults(const RunOptions& options, const GeoFunctions* geo, RankedCases& ranked,
-                        const RunInput& input, ResultFiles& files, const std::vector<std::string>& warnings,
+                        const RunInput& input, ResultSet& results, const std::vector<std::string>& warnings,
                         std::ostream& out, RunRecord& record) {
-  if (MaybeError error = writeRankedList(files.rankedList, ranked.cases, options.threadCount)) return error;
+  if (MaybeError error =
+          writeRankedList(resultFile(results, ResultFile::rankedList), ranked.cases, options.threadCount)) {
+    return error;
+  }
   endPhase(record.times, "rankedList");
   if (!options.settings.noRescale) out << std::endl << "Rescaling the final rank values to [0;1]..." << std::endl;
 
-  if (MaybeError error = linkResults(options, geo, std::move(ranked.cases.caseRank01), input, out, record.coverage)) {
+  if (MaybeError error =
+          linkResults(options, geo, std::move(ranked.cases.caseRank01), input, out, results, record.coverage)) {
     return error;
   }
   endPhase(record.times, "linking");
   if (!options.reportFile.empty()) {
-    if (MaybeError error = writeRunReport(files.report, options, ranked.ranking, warnings, record)) return error;
+    if (MaybeError error = writeRunReport(resultFile(results, ResultFile::report), options, ranked.ranking, warnings,
+                                          resultFileNames(results), record)) {
+      return error;
+    }
   }
-  return commitOutputFiles({&files.rankedList, &files.report});
+  return commitResultSet(results);
 }
 
 }  // namespace velmor

@@ -9,8 +9,8 @@
 #include "geo/geo_functions.h"
 #include "input/link_inputs.h"
 #include "input/read_input_table.h"
-#include "output/output_file.h"
 #include "output/rank_map_settings.h"
+#include "output/result_set.h"
 #include "pipeline/ranking_phase.h"
 #include "pipeline/run_options.h"
 #include "pipeline/run_report.h"
@@ -46,21 +46,16 @@ MaybeError loadLinkInputs(const RunOptions& options, size_t caseCount, std::ostr
 // the first as the error).
 MaybeError checkOutputPrefix(const RunOptions& options, std::vector<std::string>& warnings);
 
-// The files a run writes under temporary names until all is written: created before the ranking,
-// so that a path that cannot be written fails before the work.
-struct ResultFiles {
-  OutputFile rankedList;
-  OutputFile report;  // only with --report
-};
-
-MaybeError createResultFiles(const RunOptions& options, ResultFiles& files);
+// The ranked list and the report, created under temporary names before the ranking, so that a
+// path that cannot be written fails before the work.
+MaybeError createResultFiles(const RunOptions& options, ResultSet& results);
 
 // The writing phase, one writer: the ranked list, the rescaling line, the linking phase with its
-// grid files (through geo when the grid has a shape), then the report; the ranked list and the
-// report take their final names last, so that a run that fails leaves the earlier ones. Takes the
-// rank values out of ranked. Records the phases' times in record.
+// grid files (through geo when the grid has a shape), then the report, all into the result set,
+// which then takes its final names at once: a run that fails leaves the earlier set whole. Takes
+// the rank values out of ranked. Records the phases' times in record.
 MaybeError writeResults(const RunOptions& options, const GeoFunctions* geo, RankedCases& ranked,
-                        const RunInput& input, ResultFiles& files, const std::vector<std::string>& warnings,
+                        const RunInput& input, ResultSet& results, const std::vector<std::string>& warnings,
                         std::ostream& out, RunRecord& record);
 
 }  // namespace velmor

@@ -51,6 +51,8 @@ MaybeError runPipeline(const RunOptions& options, const GeoFunctions* geo, const
   Warnings warnings{hooks};
 
   if (MaybeError error = checkOutputPrefix(options, warnings.given)) return error;
+  ResultSet results{.outputPrefix = options.paths.outputPrefix, .reportName = options.reportFile};
+  if (MaybeError error = lockResultSet(results)) return error;
   startInputDigests(options, record.digests);
   RunInput input{.table = {}, .linkInputs = {}, .rankMap = options.rankMap};
   // A warning given before the input failed (a raster read as a table) may tell why it failed.
@@ -67,8 +69,7 @@ MaybeError runPipeline(const RunOptions& options, const GeoFunctions* geo, const
     return error;
   }
   warnings.tellNew();
-  ResultFiles files;
-  if (MaybeError error = createResultFiles(options, files)) return error;
+  if (MaybeError error = createResultFiles(options, results)) return error;
   endPhase(record.times, "prepare");
 
   rankPreparedCases(input.table, out, ranked, warnings.given);
@@ -77,7 +78,7 @@ MaybeError runPipeline(const RunOptions& options, const GeoFunctions* geo, const
   input.table = {};  // the prepared values are not needed past the ranking
   endPhase(record.times, "ranking");
 
-  return writeResults(options, geo, ranked, input, files, warnings.given, out, record);
+  return writeResults(options, geo, ranked, input, results, warnings.given, out, record);
 }
 
 MaybeError rankArray(const ArrayTable& array, const RunOptions& options, const RunHooks& hooks, RankedCases& ranked) {

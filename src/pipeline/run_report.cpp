@@ -80,13 +80,14 @@ Json secondsJson(const PhaseTimes& times) {
 
 Json runReportJson(const RunOptions& options, const RankingSettings& ranking,
                    const std::vector<InputFileRecord>& inputFiles, const std::vector<std::string>& warningsGiven,
-                   const RunRecord& record) {
+                   const std::vector<std::string>& resultNames, const RunRecord& record) {
   Json report;
   report["program"] = "velmor";
   report["version"] = programVersion;
   report["commandLine"] = options.commandLine;
   report["settings"] = settingsJson(options, ranking);
   report["files"] = filesJson(options.paths, inputFiles);
+  report["files"]["results"] = resultNames;
   report["counts"] = countsJson(record);
   // The warning lines alone: the hints after them are advice, not what the run met.
   Json warnings = Json::array();
@@ -130,12 +131,9 @@ void startInputDigests(const RunOptions& options, InputDigests& digests) {
   if (options.settings.inputLayout.hasGroupFile()) digests.group.emplace();
 }
 
-MaybeError createRunReport(OutputFile& file, const std::string& name) {
-  return createOutputFile(file, name, "Unable to create report file ");
-}
-
 MaybeError writeRunReport(OutputFile& file, const RunOptions& options, const RankingSettings& ranking,
-                          const std::vector<std::string>& warningsGiven, RunRecord& record) {
+                          const std::vector<std::string>& warningsGiven, const std::vector<std::string>& resultNames,
+                          RunRecord& record) {
   const RunPaths& paths = options.paths;
   std::vector<InputFileRecord> inputFiles{{"input", paths.inputFile, {}}};
   if (options.rasterInput) {
@@ -159,7 +157,7 @@ MaybeError writeRunReport(OutputFile& file, const RunOptions& options, const Ran
   endPhase(record.times, "hashing");
 
   // Paths and arguments are bytes, not always UTF-8: a byte that is not becomes U+FFFD.
-  const Json report = runReportJson(options, ranking, inputFiles, warningsGiven, record);
+  const Json report = runReportJson(options, ranking, inputFiles, warningsGiven, resultNames, record);
   const std::string text = report.dump(2, ' ', false, Json::error_handler_t::replace);
   writeText(file, text);
   writeText(file, "\n");

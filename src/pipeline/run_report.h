@@ -70,18 +70,16 @@ struct RunRecord {
   InputDigests digests;
 };
 
-// Creates the report file under a temporary name before the run does its work, so that a path
-// that cannot be written fails early; gives "Unable to create report file " and the name.
-MaybeError createRunReport(OutputFile& file, const std::string& name);
-
 // Finishes the digests of the text inputs, or hashes a raster input file (one more read of it),
 // timed as the phase "hashing", then writes the report to the file and closes it under its
 // temporary name; the caller commits it with the result files. The report holds the version,
 // the command line, every setting as the run used it, the input files (path, size, SHA-256; the
 // group file null outside layout 1, the link file null for a raster input, and a raster's size
-// and SHA-256 null when it is named by a GDAL dataset name rather than a file path), the counts,
-// the warnings given and the seconds of each phase with their total.
+// and SHA-256 null when it is named by a GDAL dataset name rather than a file path), the names of
+// the result files the run writes (resultNames), the counts, the warnings given and the seconds of
+// each phase with their total.
 MaybeError writeRunReport(OutputFile& file, const RunOptions& options, const RankingSettings& ranking,
-                          const std::vector<std::string>& warningsGiven, RunRecord& record);
+                          const std::vector<std::string>& warningsGiven, const std::vector<std::string>& resultNames,
+                          RunRecord& record);
 
 }  // namespace velmor

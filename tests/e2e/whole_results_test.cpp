@@ -87,16 +87,70 @@ TEST_F(WholeResults, AStrictInputErrorLeavesTheEarlierResults) {
   expectOnly(earlier, {"short_links.txt"});
 }
 
-// A result that cannot take its name is reported, its temporary file removed, and the ranked
-// list, which takes its name last, keeps the earlier one.
-TEST_F(WholeResults, ARenameFailureIsReportedAndKeepsTheEarlierRankedList) {
-  const auto earlier = earlierResults();
-  fs::remove(folder / "r_rank.txt");
-  fs::create_directory(folder / "r_rank.txt");
-  const ProcessResult result = run({"yields.txt", "r_", "links.txt"});
-  EXPECT_EQ(result.exitCode, 8);
-  EXPECT_EQ(result.errors.substr(result.errors.find("Unable")), "Unable to write output file r_rank.txt\n");
-  expectOnly({{"r_ranked.txt", earlier.at("r_ranked.txt")}}, {"r_rank", "r_rank.txt"});
+// Every file a run may write: the grid laid out, placed on the map with a coordinate system, and
+// the run report.
+const std::vector<std::string> fullSetOptions = {"--grid-columns", "10", "--cell-size", "1000", "--origin",
+                                                 "500000,5212000", "--crs", "EPSG:32633", "--report", "r_report.json"};
+const std::vector<std::string> fullSetNames = {"r_rank", "r_rank.txt", "r_rank.hdr", "r_rank.prj", "r_rank.png",
+                                               "r_rank.pgw", "r_rank.png.aux.xml", "r_rank.tif", "r_report.json",
+                                               "r_ranked.txt"};
+
+std::vector<std::string> withPaths(std::vector<std::string> options, const std::string& linkFile = "links.txt") {
+  options.insert(options.end(), {"yields.txt", "r_", linkFile});
+  return options;
+}
+
+// A folder in the way of any one result fails the run before any file takes its name: the earlier
+// set stays whole, files and all, and no temporary file is left.
+TEST_F(WholeResults, AResultThatCannotTakeItsNameKeepsTheWholeEarlierSet) {
+  const ProcessResult first = run(withPaths(fullSetOptions));
+  ASSERT_EQ(first.exitCode, 0) << first.errors;
+  std::map<std::string, std::string> earlier;
+  for (const std::string& name : fullSetNames) earlier[name] = readFile(folder / name);
+  for (const std::string& blocked : fullSetNames) {
+    SCOPED_TRACE(blocked);
+    fs::rename(folder / blocked, folder / "kept");
+    fs::create_directories(folder / blocked / "inside");
+    std::vector<std::string> options = fullSetOptions;
+    options.insert(options.begin(), {"--direction", "3"});
+    const ProcessResult failed = run(withPaths(options));
+    EXPECT_EQ(failed.exitCode, 8);
+    EXPECT_EQ(failed.errors, "Unable to write output file " + blocked + "\n");
+    fs::remove_all(folder / blocked);
+    fs::rename(folder / "kept", folder / blocked);
+    expectOnly(earlier, {});
+  }
+}
+
+// A run without a coordinate system or a place on the map removes the side files that would put
+// its new grid and picture where the earlier run's were.
+TEST_F(WholeResults, SideFilesOfTheEarlierRunThatNoLongerHoldAreRemoved) {
+  ASSERT_EQ(run(withPaths(fullSetOptions)).exitCode, 0);
+  const ProcessResult result = run(withPaths({"--grid-columns", "10"}));
+  ASSERT_EQ(result.exitCode, 0) << result.errors;
+  for (const char* gone : {"r_rank.prj", "r_rank.pgw", "r_rank.png.aux.xml"}) {
+    EXPECT_FALSE(fs::exists(folder / gone)) << gone;
+  }
+  EXPECT_TRUE(fs::exists(folder / "r_rank.hdr"));
+  EXPECT_TRUE(fs::exists(folder / "r_report.json")) << "a file of the earlier run that says nothing of the new one";
+
+  const ProcessResult unmapped = run(withPaths({}));
+  ASSERT_EQ(unmapped.exitCode, 0) << unmapped.errors;
+  EXPECT_FALSE(fs::exists(folder / "r_rank.hdr")) << "a header that no longer fits the grid";
+  EXPECT_TRUE(fs::exists(folder / "r_rank.png")) << "the earlier picture is described by nothing this run wrote";
+}
+
+// The report lists the files of the set it belongs to.
+TEST_F(WholeResults, TheReportListsTheFilesOfTheSet) {
+  const ProcessResult result = run(withPaths(fullSetOptions));
+  ASSERT_EQ(result.exitCode, 0) << result.errors;
+  const std::string report = readFile(folder / "r_report.json");
+  std::string listed = "\"results\": [";
+  for (size_t k = 0; k < fullSetNames.size(); ++k) {
+    listed += (k == 0 ? "\n      \"" : ",\n      \"") + fullSetNames[k] + "\"";
+  }
+  listed += "\n    ]";
+  EXPECT_NE(report.find(listed), std::string::npos) << report;
 }
 
 // A full disk shows up as a write error: here the run may write no file of more than 1000 bytes.
@@ -151,11 +205,71 @@ TEST_P(InterruptedRun, LeavesTheEarlierResults) {
       if (name.rfind("r_ranked.txt.velmor-", 0) == 0) temporaries.push_back(name);
     }
     EXPECT_LE(temporaries.size(), 1u);
-    temporaries.insert(temporaries.end(), {"slow.txt", "slow_links.txt"});
+    // and the lock file, which no longer locks: the next run on the prefix takes it.
+    temporaries.insert(temporaries.end(), {"slow.txt", "slow_links.txt", "r_velmor.lock"});
     expectOnly(earlier, temporaries);
+    const ProcessResult next = run({"--direction", "2", "yields.txt", "r_", "links.txt"});
+    EXPECT_EQ(next.exitCode, 0) << next.errors;
+    EXPECT_FALSE(fs::exists(folder / "r_velmor.lock"));
   } else {
     expectOnly(earlier, {"slow.txt", "slow_links.txt"});
   }
+}
+
+// A second run on the same prefix stops before any work while the first holds the prefix's lock;
+// the first one, ended by a signal, leaves neither its files nor its lock behind.
+TEST_F(WholeResults, ASecondRunOnTheSamePrefixStopsBeforeAnyWork) {
+  const auto earlier = earlierResults();
+  writeSlowTable(folder / "slow.txt");
+  writeFile(folder / "slow_links.txt", "cells\t60000\n");
+  velmor::testing::RunningProcess first =
+      velmor::testing::startVelmor({"--direction", "2", "--threads", "1", "slow.txt", "r_", "slow_links.txt"}, folder);
+  ASSERT_GT(first.pid, 0);
+  ProcessResult firstResult;
+  ASSERT_TRUE(velmor::testing::readUntil(first, firstResult, "Ranking data by")) << firstResult.errors;
+
+  const ProcessResult second = run({"--direction", "3", "yields.txt", "r_", "links.txt"});
+  EXPECT_EQ(second.exitCode, 8);
+  EXPECT_EQ(second.errors,
+            "Output prefix r_ is in use by another run (lock file r_velmor.lock)\n"
+            "Hint: wait for that run to end, or give this run another output prefix\n");
+  EXPECT_EQ(second.output.find("Reading"), std::string::npos) << second.output;
+  const ProcessResult otherPrefix = run({"--direction", "3", "yields.txt", "s_", "links.txt"});
+  EXPECT_EQ(otherPrefix.exitCode, 0) << otherPrefix.errors;
+
+  kill(first.pid, SIGTERM);
+  velmor::testing::finish(first, firstResult);
+  ASSERT_EQ(firstResult.signal, SIGTERM) << "the run ended before the signal: " << firstResult.output;
+  expectOnly(earlier, {"slow.txt", "slow_links.txt", "s_ranked.txt", "s_rank", "s_rank.txt"});
+}
+
+// Waits until a file whose name holds part appears in folder; false when the process ended first.
+bool waitForFile(const fs::path& folder, const std::string& part, pid_t pid) {
+  for (;;) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+      if (entry.path().filename().string().find(part) != std::string::npos) return true;
+    }
+    if (kill(pid, 0) != 0) return false;
+    usleep(200);
+  }
+}
+
+// A signal while GDAL builds the GeoTIFF's overviews: its work file goes with the temporary files.
+TEST_F(WholeResults, ASignalDuringTheMapsLeavesTheEarlierResults) {
+  const auto earlier = earlierResults();
+  std::string links = "cells\t4000000\n";
+  for (int record = 0; record < 100; ++record) links += "case\t" + std::to_string(record * 40000) + "\n";
+  writeFile(folder / "large_links.txt", links);
+  velmor::testing::RunningProcess process = velmor::testing::startVelmor(
+      {"--direction", "2", "--grid-columns", "2000", "yields.txt", "r_", "large_links.txt"}, folder);
+  ASSERT_GT(process.pid, 0);
+  ProcessResult result;
+  ASSERT_TRUE(velmor::testing::readUntil(process, result, "Linking the outputs")) << result.errors;
+  ASSERT_TRUE(waitForFile(folder, ".ovr.tmp", process.pid)) << "the run ended before GDAL built the overviews";
+  kill(process.pid, SIGTERM);
+  velmor::testing::finish(process, result);
+  ASSERT_EQ(result.signal, SIGTERM) << "the run ended before the signal";
+  expectOnly(earlier, {"large_links.txt"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, InterruptedRun, ::testing::Values(SIGINT, SIGTERM, SIGKILL),

@@ -9,13 +9,24 @@
 #include <string>
 #include <vector>
 
+#include "geo/geo_functions.h"
 #include "geo/picture_georeference.h"
+#include "support/committed_results.h"
+#include "support/file_size_limit.h"
 #include "support/scratch_folder.h"
 
 namespace velmor {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The GeoTIFF alone, committed.
+MaybeError writeGeoTiff(const std::vector<float>& grid, const RankMapSettings& settings, const std::string& prefix) {
+  return testing::writeCommitted(prefix, [&](ResultSet& results) -> MaybeError {
+    if (MaybeError error = reserveResultFile(results, ResultFile::geoTiff, overviewWorkSuffix)) return error;
+    return writeRankGeoTiff(grid, settings, resultFile(results, ResultFile::geoTiff));
+  });
+}
 
 TEST(RankGeoTiff, LargeGridsGetInternalOverviews) {
   testing::ScratchFolder folder;
@@ -24,7 +35,7 @@ TEST(RankGeoTiff, LargeGridsGetInternalOverviews) {
   settings.gridColumns = 1100;
   std::vector<float> grid(1100 * 700);
   for (size_t cell = 0; cell < grid.size(); ++cell) grid[cell] = static_cast<float>(cell % 1000) / 1000.0f;
-  ASSERT_FALSE(writeRankGeoTiff(grid, settings, prefix).has_value());
+  ASSERT_FALSE(writeGeoTiff(grid, settings, prefix).has_value());
 
   GDALDatasetH dataset = GDALOpen((prefix + "rank.tif").c_str(), GA_ReadOnly);
   ASSERT_NE(dataset, nullptr);
@@ -37,14 +48,26 @@ TEST(RankGeoTiff, LargeGridsGetInternalOverviews) {
   EXPECT_EQ(testing::filesIn(folder.path()), std::vector<std::string>{"run_rank.tif"}) << "temporary files left behind";
 }
 
-TEST(RankGeoTiff, AFolderThatCannotBeWrittenIsReported) {
+TEST(RankGeoTiff, CreateAndWriteFailuresAreReported) {
   testing::ScratchFolder folder;
   const std::string missing = folder.missing("no_such_folder/run_");
   RankMapSettings settings;
-  settings.gridColumns = 1;
-  const MaybeError error = writeRankGeoTiff({1.0f}, settings, missing);
-  ASSERT_TRUE(error.has_value());
-  EXPECT_EQ(error->message, "Unable to create output raster " + missing + "rank.tif");
+  settings.gridColumns = 1000;
+  std::vector<float> grid(1000 * 1000);
+  for (size_t cell = 0; cell < grid.size(); ++cell) grid[cell] = static_cast<float>(cell % 997) / 997.0f;
+  const MaybeError createError = writeGeoTiff(grid, settings, missing);
+  ASSERT_TRUE(createError.has_value());
+  EXPECT_EQ(createError->message, "Unable to create output raster " + missing + "rank.tif");
+
+  const std::string prefix = folder.missing("full_");
+  MaybeError writeError;
+  {
+    const testing::FileSizeLimit full(4096);
+    writeError = writeGeoTiff(grid, settings, prefix);
+  }
+  ASSERT_TRUE(writeError.has_value());
+  EXPECT_EQ(writeError->message, "Unable to write output file " + prefix + "rank.tif");
+  EXPECT_TRUE(fs::is_empty(folder.path())) << "a file was left behind";
 }
 
 TEST(PictureGeoreference, WorldFileGivesThePixelSizeAndTheCentreOfTheFirstPixel) {

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
+#include "support/committed_results.h"
 #include "support/file_size_limit.h"
 #include "support/scratch_folder.h"
 #include <limits>
@@ -145,17 +146,24 @@ TEST(GridHeader, PlacesTheCentreOfTheUpperLeftCell) {
   }
 }
 
+// The header of a grid of four rows, committed.
+MaybeError writeHeader(const RankMapSettings& settings, const std::string& prefix) {
+  return testing::writeCommitted(prefix, [&settings](ResultSet& results) {
+    return writeGridHeader(4, settings, std::nullopt, results);
+  });
+}
+
 TEST(GridHeader, WrittenNextToTheGrid) {
   testing::ScratchFolder folder;
   const std::string prefix = folder.missing("run_");
-  ASSERT_FALSE(writeGridHeader(4, columns(5), std::nullopt, prefix).has_value());
+  ASSERT_FALSE(writeHeader(columns(5), prefix).has_value());
   EXPECT_EQ(readFile(prefix + "rank.hdr"), gridHeaderText(4, columns(5)));
 }
 
 TEST(GridHeader, CreateAndWriteFailuresAreReported) {
   testing::ScratchFolder folder;
   const std::string missing = folder.missing("no_such_folder/run_");
-  const MaybeError createError = writeGridHeader(1, columns(1), std::nullopt, missing);
+  const MaybeError createError = writeHeader(columns(1), missing);
   ASSERT_TRUE(createError.has_value());
   EXPECT_EQ(createError->message, "Unable to create output header " + missing + "rank.hdr");
 
@@ -163,7 +171,7 @@ TEST(GridHeader, CreateAndWriteFailuresAreReported) {
   MaybeError writeError;
   {
     const testing::FileSizeLimit full(8);
-    writeError = writeGridHeader(1, columns(1), std::nullopt, prefix);
+    writeError = writeHeader(columns(1), prefix);
   }
   ASSERT_TRUE(writeError.has_value());
   EXPECT_EQ(writeError->message, "Unable to write output file " + prefix + "rank.hdr");
@@ -317,11 +325,18 @@ bool decodePng(const std::string& name, RankMapPicture& picture) {
   return png_image_finish_read(&image, nullptr, picture.pixels.data(), 0, nullptr) != 0;
 }
 
+// The map picture alone, committed.
+MaybeError writeMap(const std::vector<float>& grid, const RankMapSettings& settings, const std::string& prefix) {
+  return testing::writeCommittedFile(prefix, ResultFile::map, [&](OutputFile& picture) {
+    return writeRankMapPng(grid, settings, {.picture = &picture});
+  });
+}
+
 TEST(RankMapPng, DecodesToTheDrawnPicture) {
   testing::ScratchFolder folder;
   const std::string prefix = folder.missing("run_");
   const std::vector<float> grid = {1.0f, noDataValue, 0.0f, 0.5f, 0.75f, 0.25f};
-  ASSERT_FALSE(writeRankMapPng(grid, columns(3), prefix).has_value());
+  ASSERT_FALSE(writeMap(grid, columns(3), prefix).has_value());
 
   RankMapPicture decoded;
   ASSERT_TRUE(decodePng(prefix + "rank.png", decoded));
@@ -335,7 +350,7 @@ TEST(RankMapPng, CreateAndWriteFailuresAreReported) {
   testing::ScratchFolder folder;
   const std::vector<float> grid = {1.0f, 0.0f};
   const std::string missing = folder.missing("no_such_folder/run_");
-  const MaybeError createError = writeRankMapPng(grid, columns(2), missing);
+  const MaybeError createError = writeMap(grid, columns(2), missing);
   ASSERT_TRUE(createError.has_value());
   EXPECT_EQ(createError->message, "Unable to create output map " + missing + "rank.png");
 
@@ -343,7 +358,7 @@ TEST(RankMapPng, CreateAndWriteFailuresAreReported) {
   MaybeError writeError;
   {
     const testing::FileSizeLimit full(8);
-    writeError = writeRankMapPng(grid, columns(2), prefix);
+    writeError = writeMap(grid, columns(2), prefix);
   }
   ASSERT_TRUE(writeError.has_value());
   EXPECT_EQ(writeError->message, "Unable to write output file " + prefix + "rank.png");

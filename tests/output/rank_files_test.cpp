@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "output/rank_files.h"
+#include "support/committed_results.h"
 #include "support/file_size_limit.h"
 #include "support/scratch_folder.h"
 
@@ -20,6 +21,10 @@ namespace {
 namespace fs = std::filesystem;
 using testing::readFile;
 using testing::filesIn;
+
+MaybeError writeAndCommit(const std::vector<float>& grid, const std::string& prefix) {
+  return testing::writeCommitted(prefix, [&grid](ResultSet& results) { return writeRankFiles(grid, results, 1); });
+}
 
 struct ValueText {
   float value;
@@ -63,7 +68,7 @@ TEST(WriteRankFiles, WritesEachValueInTheStreamDefaultForm) {
     }
   }
   const std::string prefix = (folder.path() / "a_").string();
-  ASSERT_FALSE(writeRankFiles(grid, prefix, 1));
+  ASSERT_FALSE(writeAndCommit(grid, prefix));
   EXPECT_EQ(readFile(prefix + "rank.txt"), expectedText);
   EXPECT_EQ(readFile(prefix + "rank").size(), 4 * grid.size());
 }
@@ -71,7 +76,7 @@ TEST(WriteRankFiles, WritesEachValueInTheStreamDefaultForm) {
 TEST(WriteRankFiles, WritesLittleEndianSinglePrecisionValues) {
   const testing::ScratchFolder folder;
   const std::string prefix = (folder.path() / "a_").string();
-  ASSERT_FALSE(writeRankFiles({2500000.0f, 0.000015f, -9999.5f, -9999.0f, 1.0f / 3.0f}, prefix, 1));
+  ASSERT_FALSE(writeAndCommit({2500000.0f, 0.000015f, -9999.5f, -9999.0f, 1.0f / 3.0f}, prefix));
   const std::string expected("\x80\x96\x18\x4A"
                              "\x82\xA8\x7B\x37"
                              "\x00\x3E\x1C\xC6"
@@ -84,7 +89,7 @@ TEST(WriteRankFiles, WritesLittleEndianSinglePrecisionValues) {
 TEST(WriteRankFiles, AGridWithoutCellsGivesAnEmptyGridAndTheHeader) {
   const testing::ScratchFolder folder;
   const std::string prefix = (folder.path() / "a_").string();
-  ASSERT_FALSE(writeRankFiles({}, prefix, 1));
+  ASSERT_FALSE(writeAndCommit({}, prefix));
   EXPECT_EQ(readFile(prefix + "rank"), "");
   EXPECT_EQ(readFile(prefix + "rank.txt"), "ID\tRank\n");
 }
@@ -93,7 +98,7 @@ TEST(WriteRankFiles, ManyCellsAreAllWritten) {
   const testing::ScratchFolder folder;
   const std::string prefix = (folder.path() / "a_").string();
   const std::vector<float> grid(30000, 0.25f);  // far more text than one write chunk
-  ASSERT_FALSE(writeRankFiles(grid, prefix, 1));
+  ASSERT_FALSE(writeAndCommit(grid, prefix));
   const std::string text = readFile(prefix + "rank.txt");
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 30001);
   EXPECT_EQ(text.substr(text.size() - 12), "\n29999\t0.25\n");
@@ -105,7 +110,7 @@ TEST(WriteRankFiles, ReplacesEarlierFilesAndLeavesNothingElse) {
   folder.write("a_rank", "an earlier grid");
   folder.write("a_rank.txt", "an earlier text");
   const std::string prefix = (folder.path() / "a_").string();
-  ASSERT_FALSE(writeRankFiles({0.5f}, prefix, 1));
+  ASSERT_FALSE(writeAndCommit({0.5f}, prefix));
   EXPECT_EQ(readFile(prefix + "rank"), std::string("\x00\x00\x00\x3F", 4));
   EXPECT_EQ(readFile(prefix + "rank.txt"), "ID\tRank\n0\t0.5\n");
   EXPECT_EQ(filesIn(folder.path()), (std::vector<std::string>{"a_rank", "a_rank.txt"}));
@@ -114,14 +119,14 @@ TEST(WriteRankFiles, ReplacesEarlierFilesAndLeavesNothingElse) {
 TEST(WriteRankFiles, APrefixEndingInASeparatorNamesAFolder) {
   const testing::ScratchFolder folder;
   const std::string prefix = folder.path().string() + "/";
-  ASSERT_FALSE(writeRankFiles({1.0f}, prefix, 1));
+  ASSERT_FALSE(writeAndCommit({1.0f}, prefix));
   EXPECT_EQ(filesIn(folder.path()), (std::vector<std::string>{"rank", "rank.txt"}));
 }
 
 TEST(WriteRankFiles, ReportsAGridThatCannotBeCreated) {
   const testing::ScratchFolder folder;
   const std::string prefix = (folder.path() / "missing" / "a_").string();
-  const MaybeError error = writeRankFiles({1.0f}, prefix, 1);
+  const MaybeError error = writeAndCommit({1.0f}, prefix);
   ASSERT_TRUE(error);
   EXPECT_EQ(error->message, "Unable to create output grid " + prefix + "rank");
   EXPECT_TRUE(filesIn(folder.path()).empty());
@@ -136,7 +141,7 @@ TEST(WriteRankFiles, AWriteFailureIsReportedAndKeepsTheEarlierFiles) {
   {
     // The 8-byte grid fits; its 18-byte text does not.
     const testing::FileSizeLimit full(8);
-    error = writeRankFiles({1.0f, 0.5f}, prefix, 1);
+    error = writeAndCommit({1.0f, 0.5f}, prefix);
   }
   ASSERT_TRUE(error);
   EXPECT_EQ(error->message, "Unable to write output file " + prefix + "rank.txt");

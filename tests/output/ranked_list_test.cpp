@@ -12,6 +12,7 @@
 #include "core/run_data.h"
 #include "output/output_file.h"
 #include "output/ranked_list.h"
+#include "support/committed_results.h"
 #include "support/file_size_limit.h"
 #include "support/scratch_folder.h"
 
@@ -34,10 +35,9 @@ CaseVectors casesWith(const std::vector<int32_t>& levels, const std::vector<floa
 
 // Writes the list under prefix and gives it its final name.
 MaybeError writeWholeList(const std::string& prefix, const CaseVectors& cases, unsigned threadCount = 1) {
-  OutputFile file;
-  if (MaybeError error = createRankedList(file, prefix)) return error;
-  if (MaybeError error = writeRankedList(file, cases, threadCount)) return error;
-  return commitOutputFiles({&file});
+  return testing::writeCommittedFile(prefix, ResultFile::rankedList, [&](OutputFile& file) {
+    return writeRankedList(file, cases, threadCount);
+  });
 }
 
 TEST(RankedList, WritesOneLinePerCaseInCaseOrder) {
@@ -101,11 +101,11 @@ TEST(RankedList, KeepsItsFinalNameUntilCommitted) {
   const testing::ScratchFolder folder;
   folder.write("run_ranked.txt", "an earlier list");
   const std::string prefix = (folder.path() / "run_").string();
-  OutputFile file;
-  ASSERT_FALSE(createRankedList(file, prefix));
-  ASSERT_FALSE(writeRankedList(file, casesWith({1}, {1.0f}), 1));
+  ResultSet results{.outputPrefix = prefix};
+  ASSERT_FALSE(createResultFile(results, ResultFile::rankedList));
+  ASSERT_FALSE(writeRankedList(resultFile(results, ResultFile::rankedList), casesWith({1}, {1.0f}), 1));
   EXPECT_EQ(readFile(prefix + "ranked.txt"), "an earlier list");
-  ASSERT_FALSE(commitOutputFiles({&file}));
+  ASSERT_FALSE(commitResultSet(results));
   EXPECT_EQ(readFile(prefix + "ranked.txt"), "No\tRank\tRank01\n0\t1\t1\n");
   EXPECT_EQ(filesIn(folder.path()), std::vector<std::string>{"run_ranked.txt"});
 }
@@ -119,8 +119,8 @@ TEST(RankedList, APrefixEndingInASeparatorNamesAFolder) {
 TEST(RankedList, ReportsAFileThatCannotBeCreated) {
   const testing::ScratchFolder folder;
   const std::string prefix = (folder.path() / "missing" / "run_").string();
-  OutputFile file;
-  const MaybeError error = createRankedList(file, prefix);
+  ResultSet results{.outputPrefix = prefix};
+  const MaybeError error = createResultFile(results, ResultFile::rankedList);
   ASSERT_TRUE(error);
   EXPECT_EQ(error->message, "Unable to create output file " + prefix + "ranked.txt");
   EXPECT_TRUE(filesIn(folder.path()).empty());
@@ -129,12 +129,12 @@ TEST(RankedList, ReportsAFileThatCannotBeCreated) {
 TEST(RankedList, AWriteFailureIsReportedAndLeavesNoFile) {
   const testing::ScratchFolder folder;
   const std::string prefix = (folder.path() / "run_").string();
-  OutputFile file;
-  ASSERT_FALSE(createRankedList(file, prefix));
+  ResultSet results{.outputPrefix = prefix};
+  ASSERT_FALSE(createResultFile(results, ResultFile::rankedList));
   MaybeError error;
   {
     const testing::FileSizeLimit full(8);  // less than the header line
-    error = writeRankedList(file, casesWith({1, 2}, {1.0f, 0.0f}), 1);
+    error = writeRankedList(resultFile(results, ResultFile::rankedList), casesWith({1, 2}, {1.0f, 0.0f}), 1);
   }
   ASSERT_TRUE(error);
   EXPECT_EQ(error->message, "Unable to write output file " + prefix + "ranked.txt");
