@@ -122,6 +122,24 @@ TEST_F(WholeResults, AResultThatCannotTakeItsNameKeepsTheWholeEarlierSet) {
   }
 }
 
+// A disk that fills up at the maps, the largest files: the smaller ones were written whole, yet
+// none of them replaces its earlier one.
+TEST_F(WholeResults, AFullDiskAtTheMapsKeepsTheWholeEarlierSet) {
+  ASSERT_EQ(run(withPaths(fullSetOptions)).exitCode, 0);
+  std::map<std::string, std::string> earlier;
+  for (const std::string& name : fullSetNames) earlier[name] = readFile(folder / name);
+  std::vector<std::string> options = fullSetOptions;
+  options.insert(options.begin(), {"--direction", "3"});
+  ProcessResult result;
+  {
+    const velmor::testing::FileSizeLimit limit(4000);
+    result = run(withPaths(options));
+  }
+  EXPECT_EQ(result.exitCode, 8);
+  EXPECT_EQ(result.errors.rfind("Unable to write output file r_rank.", 0), 0u) << result.errors;
+  expectOnly(earlier, {});
+}
+
 // A run without a coordinate system or a place on the map removes the side files that would put
 // its new grid and picture where the earlier run's were.
 TEST_F(WholeResults, SideFilesOfTheEarlierRunThatNoLongerHoldAreRemoved) {
