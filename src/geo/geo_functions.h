@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -11,7 +12,7 @@
 #include "core/run_settings.h"
 #include "input/raster_grid.h"
 #include "input/read_input_table.h"
-#include "output/map_picture_files.h"
+#include "output/map_files.h"
 #include "output/output_file.h"
 #include "output/rank_map_settings.h"
 
@@ -36,7 +37,9 @@ struct GeoFunctions {
   MaybeError (*writeRankMapPng)(const std::vector<float>& rankGrid, const RankMapSettings& settings,
                                 const MapPictureFiles& files);
   MaybeError (*writeRankGeoTiff)(const std::vector<float>& rankGrid, const RankMapSettings& settings,
-                                 const OutputFile& file);
+                                 const GridDescription& description, const OutputFile& file);
+  MaybeError (*writeLevelGeoTiff)(const std::vector<int32_t>& levelGrid, const RankMapSettings& settings,
+                                  const GridDescription& description, const OutputFile& file);
 };
 
 // What GDAL appends to the name of the GeoTIFF it writes for the overviews it builds meanwhile:

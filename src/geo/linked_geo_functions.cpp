@@ -16,6 +16,7 @@ MaybeError linkedGeoFunctions(const GeoFunctions*& functions) {
       .readInputRaster = readInputRaster,
       .writeRankMapPng = writeRankMapPng,
       .writeRankGeoTiff = writeRankGeoTiff,
+      .writeLevelGeoTiff = writeLevelGeoTiff,
   };
   functions = &linked;
   return std::nullopt;

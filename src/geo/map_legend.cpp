@@ -49,8 +49,6 @@ void drawText(RankMapPicture& picture, uint32_t x, uint32_t y, const std::string
   }
 }
 
-bool isNoData(float value) { return value == noDataValue || std::isnan(value); }
-
 std::string general(double value) {
   std::string text;
   appendGeneral(text, value);
@@ -58,17 +56,6 @@ std::string general(double value) {
 }
 
 }  // namespace
-
-ValueRange valueRange(const std::vector<float>& rankGrid) {
-  ValueRange range;
-  for (const float value : rankGrid) {
-    if (isNoData(value)) continue;
-    range.lowest = range.empty ? value : std::min(range.lowest, value);
-    range.highest = range.empty ? value : std::max(range.highest, value);
-    range.empty = false;
-  }
-  return range;
-}
 
 LegendText legendText(const ValueRange& range, const RankMapSettings& settings) {
   LegendText text;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "output/colour_scale.h"
 #include "output/rank_map_settings.h"
 
 namespace velmor {
@@ -23,15 +24,6 @@ struct LegendText {
   std::string highest;  // the best value
   std::string noData;
 };
-
-// The lowest and the highest value on the grid, no-data cells left out.
-struct ValueRange {
-  float lowest = 0.0f;
-  float highest = 0.0f;
-  bool empty = true;
-};
-
-ValueRange valueRange(const std::vector<float>& rankGrid);
 
 LegendText legendText(const ValueRange& range, const RankMapSettings& settings);
 

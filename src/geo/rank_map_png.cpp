@@ -7,33 +7,10 @@
 
 #include "geo/picture_georeference.h"
 #include "output/colour_map.h"
+#include "output/colour_scale.h"
 #include "output/rank_files.h"
 
 namespace velmor {
-namespace {
-
-bool isNoData(float value) { return value == noDataValue || std::isnan(value); }
-
-// Where a value lies on the colour scale, 0 (worst) to 1 (best). Levels run from 1 (best) to the
-// largest level in the grid (worst).
-struct ColourScale {
-  bool levels = false;
-  double worstLevel = 1.0;
-
-  double position(float value) const {
-    if (!levels) return value;
-    return worstLevel > 1.0 ? (worstLevel - value) / (worstLevel - 1.0) : 1.0;
-  }
-};
-
-ColourScale colourScaleOf(const ValueRange& range, bool valuesAreLevels) {
-  ColourScale scale;
-  scale.levels = valuesAreLevels;
-  if (valuesAreLevels && !range.empty) scale.worstLevel = std::max(1.0, static_cast<double>(range.highest));
-  return scale;
-}
-
-}  // namespace
 
 int32_t mapScale(int32_t columnCount, int32_t rowCount) {
   const int32_t longerSide = std::max({columnCount, rowCount, int32_t{1}});
@@ -60,7 +37,7 @@ RankMapPicture drawRankMap(const std::vector<float>& rankGrid, const RankMapSett
     uint8_t* line = picture.pixels.data() + row * factor * rowBytes;
     for (size_t column = 0; column < columns; ++column) {
       const float value = rankGrid[row * columns + column];
-      if (isNoData(value)) continue;
+      if (isNoDataCell(value)) continue;
       const Rgb colour = viridisColour(colourScale.position(value));
       for (size_t repeat = 0; repeat < factor; ++repeat) {
         uint8_t* pixel = line + (column * factor + repeat) * 4;

@@ -6,7 +6,7 @@
 
 #include "core/error.h"
 #include "geo/map_legend.h"
-#include "output/map_picture_files.h"
+#include "output/map_files.h"
 #include "output/rank_map_settings.h"
 
 namespace velmor {

@@ -28,4 +28,21 @@ MaybeError linkOutputs(InputLayout inputLayout, std::vector<float> caseRank01, c
                          results);
 }
 
+std::vector<int32_t> levelGrid(InputLayout inputLayout, const std::vector<int32_t>& caseLevels,
+                               const LinkInputs& inputs) {
+  const LinkData& link = inputs.link;
+  std::vector<int32_t> grid(static_cast<size_t>(link.gridSize), 0);
+  const auto place = [&link, &grid](const std::vector<int32_t>& recordLevels) {
+    for (size_t record = 0; record < link.cellIndex.size(); ++record) {
+      grid[static_cast<size_t>(link.cellIndex[record])] = recordLevels[record];
+    }
+  };
+  if (inputLayout.hasGroupFile()) {
+    place(recordValues(inputLayout, caseLevels, inputs.groups, 0));
+  } else {
+    place(caseLevels);
+  }
+  return grid;
+}
+
 }  // namespace velmor

@@ -31,4 +31,10 @@ MaybeError linkOutputs(InputLayout inputLayout, std::vector<float> caseRank01, c
                        const std::optional<std::string>& esriCoordinateSystem, std::ostream& out,
                        unsigned threadCount, GridCoverage& coverage, std::vector<float>& rankGrid);
 
+// The level of every cell of the grid that linkOutputs fills, for the levels' GeoTIFF: the level
+// of the case its record takes the value of, and 0 (no level) where no record lies or, in layout
+// 1, no case names the record.
+std::vector<int32_t> levelGrid(InputLayout inputLayout, const std::vector<int32_t>& caseLevels,
+                               const LinkInputs& inputs);
+
 }  // namespace velmor

@@ -23,11 +23,13 @@ enum class ResultFile : size_t {
   mapWorldFile,
   mapAuxiliary,
   geoTiff,
+  rankStyle,
+  levelGeoTiff,
   report,
   rankedList,
 };
 
-inline constexpr size_t resultFileCount = 10;
+inline constexpr size_t resultFileCount = 12;
 
 struct ResultFileKind {
   std::string_view suffix;         // appended to the output prefix; empty for the report, named by --report
@@ -44,6 +46,8 @@ inline constexpr std::array<ResultFileKind, resultFileCount> resultFileKinds{{
     {"rank.pgw", "Unable to create output map ", true},
     {"rank.png.aux.xml", "Unable to create output map ", true},
     {"rank.tif", "Unable to create output raster "},
+    {"rank.qml", "Unable to create output style ", true},
+    {"level.tif", "Unable to create output raster "},
     {"", "Unable to create report file "},
     {"ranked.txt", "Unable to create output file "},
 }};

@@ -5,6 +5,8 @@
 #include "output/link_outputs.h"
 #include "output/output_prefix.h"
 #include "output/ranked_list.h"
+#include "output/rank_style.h"
+#include "pipeline/grid_description.h"
 
 namespace velmor {
 
@@ -71,10 +73,29 @@ MaybeError createResultFiles(const RunOptions& options, ResultSet& results) {
 
 namespace {
 
-// The map picture, with its world file and GDAL side file where the grid lies on the map, and the
-// GeoTIFF, written by geo into files of the set.
-MaybeError writeMaps(const GeoFunctions& geo, const std::vector<float>& rankGrid, const RankMapSettings& rankMap,
-                     ResultSet& results) {
+// The GeoTIFFs of the rank values, with its QGIS style, and of the levels, written by geo into
+// files of the set.
+MaybeError writeGeoTiffs(const GeoFunctions& geo, const std::vector<float>& rankGrid, const RankedCases& ranked,
+                         const RunInput& input, const LevelCounts& levels, InputLayout inputLayout,
+                         ResultSet& results) {
+  const RankMapSettings& rankMap = input.rankMap;
+  if (MaybeError error = reserveResultFile(results, ResultFile::geoTiff, overviewWorkSuffix)) return error;
+  if (MaybeError error = geo.writeRankGeoTiff(rankGrid, rankMap, rankGridDescription(ranked.ranking, levels),
+                                              resultFile(results, ResultFile::geoTiff))) {
+    return error;
+  }
+  if (MaybeError error = createResultFile(results, ResultFile::rankStyle)) return error;
+  writeText(resultFile(results, ResultFile::rankStyle), rankStyleText(valueRange(rankGrid), rankMap.valuesAreLevels));
+  const std::vector<int32_t> levelsOnGrid = levelGrid(inputLayout, ranked.cases.caseRank, input.linkInputs);
+  if (MaybeError error = reserveResultFile(results, ResultFile::levelGeoTiff, overviewWorkSuffix)) return error;
+  return geo.writeLevelGeoTiff(levelsOnGrid, rankMap, levelGridDescription(ranked.ranking, levels),
+                               resultFile(results, ResultFile::levelGeoTiff));
+}
+
+// The map picture, with its world file and GDAL side file where the grid lies on the map, written
+// by geo into files of the set.
+MaybeError writeMapPicture(const GeoFunctions& geo, const std::vector<float>& rankGrid,
+                           const RankMapSettings& rankMap, ResultSet& results) {
   MapPictureFiles picture{.picture = &resultFile(results, ResultFile::map)};
   if (MaybeError error = createResultFile(results, ResultFile::map)) return error;
   if (gridTransform(rankMap)) {
@@ -83,26 +104,27 @@ MaybeError writeMaps(const GeoFunctions& geo, const std::vector<float>& rankGrid
     picture.worldFile = &resultFile(results, ResultFile::mapWorldFile);
     picture.auxiliary = &resultFile(results, ResultFile::mapAuxiliary);
   }
-  if (MaybeError error = geo.writeRankMapPng(rankGrid, rankMap, picture)) return error;
-  if (MaybeError error = reserveResultFile(results, ResultFile::geoTiff, overviewWorkSuffix)) return error;
-  return geo.writeRankGeoTiff(rankGrid, rankMap, resultFile(results, ResultFile::geoTiff));
+  return geo.writeRankMapPng(rankGrid, rankMap, picture);
 }
 
 // The linking phase, and for a grid with a shape its maps. GDAL reads the coordinate system of the
 // raster header's grid from a .prj file beside it, in ESRI's WKT.
-MaybeError linkResults(const RunOptions& options, const GeoFunctions* geo, std::vector<float> caseRank01,
-                       const RunInput& input, std::ostream& out, ResultSet& results, GridCoverage& coverage) {
+MaybeError linkResults(const RunOptions& options, const GeoFunctions* geo, RankedCases& ranked, const RunInput& input,
+                       std::ostream& out, ResultSet& results, RunRecord& record) {
   const RankMapSettings& rankMap = input.rankMap;
   const bool mapped = rankMap.gridColumns > 0;
   const std::optional<std::string> esriCoordinateSystem =
       mapped && !rankMap.coordinateSystem.empty() ? geo->esriCoordinateSystem(rankMap.coordinateSystem) : std::nullopt;
   std::vector<float> rankGrid;
-  if (MaybeError error = linkOutputs(options.settings.inputLayout, std::move(caseRank01), input.linkInputs, results,
-                                     rankMap, esriCoordinateSystem, out, options.threadCount, coverage, rankGrid)) {
+  const InputLayout inputLayout = options.settings.inputLayout;
+  if (MaybeError error = linkOutputs(inputLayout, std::move(ranked.cases.caseRank01), input.linkInputs, results,
+                                     rankMap, esriCoordinateSystem, out, options.threadCount, record.coverage,
+                                     rankGrid)) {
     return error;
   }
   if (!mapped) return std::nullopt;
-  return writeMaps(*geo, rankGrid, rankMap, results);
+  if (MaybeError error = writeMapPicture(*geo, rankGrid, rankMap, results)) return error;
+  return writeGeoTiffs(*geo, rankGrid, ranked, input, record.levels, inputLayout, results);
 }
 
 }  // namespace
@@ -117,10 +139,7 @@ MaybeError writeResults(const RunOptions& options, const GeoFunctions* geo, Rank
   endPhase(record.times, "rankedList");
   if (!options.settings.noRescale) out << std::endl << "Rescaling the final rank values to [0;1]..." << std::endl;
 
-  if (MaybeError error =
-          linkResults(options, geo, std::move(ranked.cases.caseRank01), input, out, results, record.coverage)) {
-    return error;
-  }
+  if (MaybeError error = linkResults(options, geo, ranked, input, out, results, record)) return error;
   endPhase(record.times, "linking");
   if (!options.reportFile.empty()) {
     if (MaybeError error = writeRunReport(resultFile(results, ResultFile::report), options, ranked.ranking, warnings,

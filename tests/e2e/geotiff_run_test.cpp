@@ -9,7 +9,9 @@
 
 #include <array>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -155,6 +157,50 @@ TEST_F(GeoTiffRun, CrsGivesTheGridItsCoordinateSystem) {
   expectGeoTiff(utmTransform, wktOf("EPSG:32633"));
   EXPECT_NE(readFile(prefix + "rank.png.aux.xml").find("<SRS>PROJCS[&quot;WGS 84 / UTM zone 33N&quot;"),
             std::string::npos);
+}
+
+// The GeoTIFFs tell what they hold; the levels' grid places each case's level from the ranked list.
+TEST_F(GeoTiffRun, TheGeoTiffsDescribeTheRunAndTheLevelsLieOnTheGrid) {
+  const testing::ProcessResult result =
+      run({"--grid-columns", "3", "--cell-size", "1000", "--origin", "500000,5212000", "--crs", "EPSG:32633"});
+  ASSERT_EQ(result.exitCode, 0) << result.errors;
+  // Case k lies in cell cellOfCase[k]; cell 2 holds no case.
+  const std::array<int, 5> cellOfCase = {5, 0, 3, 4, 1};
+  std::array<int32_t, 6> expectedLevels{};
+  std::istringstream ranked(readFile(prefix + "ranked.txt"));
+  std::string line;
+  std::getline(ranked, line);
+  int32_t levels = 0;
+  for (int number = 0, level = 0; ranked >> number >> level >> line;) {
+    expectedLevels[static_cast<size_t>(cellOfCase[static_cast<size_t>(number)])] = level;
+    levels = std::max(levels, level);
+  }
+  startGdal();
+  GDALDatasetH rank = GDALOpen((prefix + "rank.tif").c_str(), GA_ReadOnly);
+  ASSERT_NE(rank, nullptr);
+  EXPECT_STREQ(GDALGetDescription(GDALGetRasterBand(rank, 1)), "rank value");
+  const std::vector<std::pair<std::string, std::string>> metadata = {
+      {"VELMOR_VERSION", "1.0"}, {"ORDER", "2"},        {"ORDER_NAME", "SSD"},
+      {"DIRECTION", "2"},        {"LARGER_IS_BETTER", "yes"}, {"DOMINANCE", "strict"},
+      {"RESCALED", "yes"},       {"LEVELS", std::to_string(levels)}, {"UNSEPARATED_CASES", "0"}};
+  for (const auto& [key, value] : metadata) {
+    const char* read = GDALGetMetadataItem(rank, key.c_str(), nullptr);
+    EXPECT_EQ(std::string(read == nullptr ? "(none)" : read), value) << key;
+  }
+  GDALClose(rank);
+
+  GDALDatasetH level = GDALOpen((prefix + "level.tif").c_str(), GA_ReadOnly);
+  ASSERT_NE(level, nullptr);
+  GeoTransform transform{};
+  GDALGetGeoTransform(level, transform.data());
+  EXPECT_EQ(transform, utmTransform);
+  GDALRasterBandH band = GDALGetRasterBand(level, 1);
+  EXPECT_STREQ(GDALGetDescription(band), "level");
+  EXPECT_EQ(GDALGetRasterNoDataValue(band, nullptr), 0.0);
+  std::array<int32_t, 6> read{};
+  EXPECT_EQ(GDALRasterIO(band, GF_Read, 0, 0, 3, 2, read.data(), 3, 2, GDT_Int32, 0, 0), CE_None);
+  EXPECT_EQ(read, expectedLevels);
+  GDALClose(level);
 }
 
 TEST_F(GeoTiffRun, GridColumnsAloneGiveAGeoTiffWithoutPlace) {

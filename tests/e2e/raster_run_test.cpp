@@ -173,7 +173,7 @@ TEST(RasterRun, RanksAsTheTableAndLinkFileOfTheSameData) {
     const std::vector<std::string> files = testing::filesIn(rasterOut);
     ASSERT_EQ(files, testing::filesIn(tableOut));
     // The NetCDF variable has no georeference: no .prj, and no world file or .aux.xml for the picture.
-    EXPECT_EQ(files.size(), test.driver == "GTiff" ? 9u : 6u);
+    EXPECT_EQ(files.size(), test.driver == "GTiff" ? 11u : 8u);
     for (const std::string& name : files) {
       EXPECT_TRUE(readFile(rasterOut / name) == readFile(tableOut / name)) << name;
     }

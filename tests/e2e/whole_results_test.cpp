@@ -92,8 +92,8 @@ TEST_F(WholeResults, AStrictInputErrorLeavesTheEarlierResults) {
 const std::vector<std::string> fullSetOptions = {"--grid-columns", "10", "--cell-size", "1000", "--origin",
                                                  "500000,5212000", "--crs", "EPSG:32633", "--report", "r_report.json"};
 const std::vector<std::string> fullSetNames = {"r_rank", "r_rank.txt", "r_rank.hdr", "r_rank.prj", "r_rank.png",
-                                               "r_rank.pgw", "r_rank.png.aux.xml", "r_rank.tif", "r_report.json",
-                                               "r_ranked.txt"};
+                                               "r_rank.pgw", "r_rank.png.aux.xml", "r_rank.tif", "r_rank.qml",
+                                               "r_level.tif", "r_report.json", "r_ranked.txt"};
 
 std::vector<std::string> withPaths(std::vector<std::string> options, const std::string& linkFile = "links.txt") {
   options.insert(options.end(), {"yields.txt", "r_", linkFile});

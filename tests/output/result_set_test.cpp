@@ -52,6 +52,8 @@ TEST(ResultSet, EachFileNamesItselfWhenItCannotBeCreated) {
       {ResultFile::mapWorldFile, "Unable to create output map " + prefix + "rank.pgw"},
       {ResultFile::mapAuxiliary, "Unable to create output map " + prefix + "rank.png.aux.xml"},
       {ResultFile::geoTiff, "Unable to create output raster " + prefix + "rank.tif"},
+      {ResultFile::rankStyle, "Unable to create output style " + prefix + "rank.qml"},
+      {ResultFile::levelGeoTiff, "Unable to create output raster " + prefix + "level.tif"},
       {ResultFile::report, "Unable to create report file " + prefix + "report.json"},
       {ResultFile::rankedList, "Unable to create output file " + prefix + "ranked.txt"},
   };

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "output/output_file.h"
 
 namespace velmor {
@@ -11,6 +15,12 @@ struct MapPictureFiles {
   OutputFile* picture = nullptr;
   OutputFile* worldFile = nullptr;  // with auxiliary, only where the grid's place on the map is known
   OutputFile* auxiliary = nullptr;
+};
+
+// What a GeoTIFF of the run says of itself: its band's description and the dataset's metadata.
+struct GridDescription {
+  std::string band;
+  std::vector<std::pair<std::string, std::string>> metadata;
 };
 
 }  // namespace velmor
