@@ -2,6 +2,7 @@
 // killed leaves the earlier results of the same prefix byte for byte as they were.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <map>
@@ -29,8 +30,10 @@ void writeFile(const fs::path& path, const std::string& content) {
 class WholeResults : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder = fs::temp_directory_path() / ("velmor_whole_results_" + std::to_string(::getpid()) + "_" +
-                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    // A parameterised test's name holds a '/', which would make the folder a subfolder of another.
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    folder = fs::temp_directory_path() / ("velmor_whole_results_" + std::to_string(::getpid()) + "_" + name);
     fs::remove_all(folder);
     fs::create_directories(folder);
     fs::copy_file(examples / "yields.txt", folder / "yields.txt");
