@@ -202,19 +202,26 @@ void writeSlowTable(const fs::path& path) {
   writeFile(path, text);
 }
 
+// Starts a run on prefix r_ that ranks the slow table, and reads its console until the ranking
+// starts: from there on it holds the prefix's lock and writes its ranked list under a temporary
+// name. A pid of -1 when it did not get that far.
+velmor::testing::RunningProcess startSlowRun(const fs::path& folder, ProcessResult& result) {
+  writeSlowTable(folder / "slow.txt");
+  writeFile(folder / "slow_links.txt", "cells\t60000\n");
+  velmor::testing::RunningProcess process =
+      velmor::testing::startVelmor({"--direction", "2", "--threads", "1", "slow.txt", "r_", "slow_links.txt"}, folder);
+  if (process.pid > 0 && !velmor::testing::readUntil(process, result, "Ranking data by")) process.pid = -1;
+  return process;
+}
+
 class InterruptedRun : public WholeResults, public ::testing::WithParamInterface<int> {};
 
 TEST_P(InterruptedRun, LeavesTheEarlierResults) {
   const int signalNumber = GetParam();
   const auto earlier = earlierResults();
-  writeSlowTable(folder / "slow.txt");
-  writeFile(folder / "slow_links.txt", "cells\t60000\n");
-  velmor::testing::RunningProcess process =
-      velmor::testing::startVelmor({"--direction", "2", "--threads", "1", "slow.txt", "r_", "slow_links.txt"}, folder);
-  ASSERT_GT(process.pid, 0);
   ProcessResult result;
-  // The ranked list is being written from here on, under its temporary name.
-  ASSERT_TRUE(velmor::testing::readUntil(process, result, "Ranking data by")) << result.output << result.errors;
+  velmor::testing::RunningProcess process = startSlowRun(folder, result);
+  ASSERT_GT(process.pid, 0) << result.output << result.errors;
   kill(process.pid, signalNumber);
   velmor::testing::finish(process, result);
   ASSERT_EQ(result.signal, signalNumber) << "the run ended before the signal: " << result.output;
@@ -241,13 +248,9 @@ TEST_P(InterruptedRun, LeavesTheEarlierResults) {
 // the first one, ended by a signal, leaves neither its files nor its lock behind.
 TEST_F(WholeResults, ASecondRunOnTheSamePrefixStopsBeforeAnyWork) {
   const auto earlier = earlierResults();
-  writeSlowTable(folder / "slow.txt");
-  writeFile(folder / "slow_links.txt", "cells\t60000\n");
-  velmor::testing::RunningProcess first =
-      velmor::testing::startVelmor({"--direction", "2", "--threads", "1", "slow.txt", "r_", "slow_links.txt"}, folder);
-  ASSERT_GT(first.pid, 0);
   ProcessResult firstResult;
-  ASSERT_TRUE(velmor::testing::readUntil(first, firstResult, "Ranking data by")) << firstResult.errors;
+  velmor::testing::RunningProcess first = startSlowRun(folder, firstResult);
+  ASSERT_GT(first.pid, 0) << firstResult.errors;
 
   const ProcessResult second = run({"--direction", "3", "yields.txt", "r_", "links.txt"});
   EXPECT_EQ(second.exitCode, 8);
