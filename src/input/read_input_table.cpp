@@ -357,7 +357,7 @@ MaybeError load(LineReader& reader, const std::string& path, const RunSettings& 
   const auto caseCount = static_cast<size_t>(screening.caseCount);
   const auto variableCount = static_cast<size_t>(screening.variableCount);
   const uint64_t needed = caseRowsBytes(caseCount, variableCount, settings.order.isWeighted());
-  const uint64_t available = physicalMemoryBytes();
+  const uint64_t available = usableMemoryBytes();
   MaybeError tooLarge = Error{"Not enough memory for the table of " + path + ": " + std::to_string(variableCount) +
                               " variables * " + std::to_string(caseCount) + " cases need " +
                               std::to_string(needed >> 20) + " MB, the machine has " +
