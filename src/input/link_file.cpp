@@ -154,6 +154,9 @@ MaybeError readLinkFile(const std::string& path, size_t recordCount, bool strict
     occupied[cell] = true;
     link.cellIndex.push_back(value);
   }
+  if (reader.lineTooLong()) {
+    return lineTooLongError("link file " + path, reader.lineNumber() + 1, reader.lineLimit());
+  }
   if (!reader.readRest()) return Error{"Unable to read link file " + path};
   if (link.cellIndex.size() > recordCount) {
     return Error{"Link file " + path + " places more records than there are rank values (" +

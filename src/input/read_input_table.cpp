@@ -343,6 +343,7 @@ MaybeError screen(LineReader& reader, char separator, const std::string& path, I
       return Error{"Too many cases in the input file " + path + " (at most " + std::to_string(countLimit) + ")"};
     }
   }
+  if (reader.lineTooLong()) return lineTooLongError("the input file " + path, fileLines + 1, reader.lineLimit());
   if (reader.readFailed()) return cannotRead(path);
 
   screening.columnCount = static_cast<int32_t>(columnCount);
@@ -426,6 +427,7 @@ MaybeError load(LineReader& reader, const std::string& path, const RunSettings& 
       return outOfRange(path, firstPassFirst ? *earlier : *part.outOfRange);
     }
   }
+  if (reader.lineTooLong()) return lineTooLongError("the input file " + path, fileLine, reader.lineLimit());
   if (reader.readFailed()) return cannotRead(path);
   if (tableLinesBefore - headerLines != static_cast<int64_t>(caseCount)) {
     return Error{"The input file " + path + " changed while it was being read"};

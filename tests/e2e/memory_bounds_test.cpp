@@ -1,5 +1,6 @@
 // Input that would take more memory than the process may use stops the run with exit code 8 and
-// one line that says so, before the ranking and before any result file is written.
+// one line that says so, before the ranking and before any result file is written: a grid
+// beyond a limit on the address space, and a file without line ends.
 #include <sys/resource.h>
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "input/text_lines.h"
 #include "support/scratch_folder.h"
 #include "support/velmor_process.h"
 
@@ -64,6 +66,42 @@ TEST(MemoryBounds, GridBeyondTheAddressSpaceLimit) {
                             " cells\n");
   EXPECT_TRUE(run.output.ends_with("Loading link data from " + linkPath + "\n")) << run.output;
   EXPECT_TRUE(filesIn(runFolder.path()).empty());
+}
+
+// The limit on a line's length in a message that reads before, the limit, after; empty when it
+// does not read so.
+std::string limitIn(const std::string& errors, const std::string& before, const std::string& after) {
+  if (errors.size() <= before.size() + after.size() || !errors.starts_with(before) || !errors.ends_with(after)) return {};
+  const std::string limit = errors.substr(before.size(), errors.size() - before.size() - after.size());
+  return limit.find_first_not_of("0123456789") == std::string::npos ? limit : std::string();
+}
+
+// A table or a link file without line ends (a device) stops at the limit on a line's length
+// instead of growing the buffer until the memory runs out.
+TEST(MemoryBounds, FileWithoutLineEnds) {
+  ScratchFolder inputs;
+  const std::string tablePath = inputs.write("table.txt", table);
+  const std::string linkPath = inputs.write("link.txt", "cells\t3\nc0\t0\nc1\t1\nc2\t2\n");
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string file;  // as the message names it
+  } cases[] = {
+      {"table", {"--direction", "2", "/dev/zero", "run_", linkPath}, "the input file /dev/zero"},
+      {"link file", {"--direction", "2", tablePath, "run_", "/dev/zero"}, "link file /dev/zero"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder runFolder;
+    const ProcessResult run = testing::runVelmor(c.arguments, runFolder.path());
+    EXPECT_EQ(run.exitCode, 8) << run.errors;
+    const std::string before = "Line 1 of " + c.file + " is longer than ";
+    const std::string after = " bytes (no line end found)\n";
+    const std::string limit = limitIn(run.errors, before, after);
+    ASSERT_FALSE(limit.empty()) << run.errors;
+    EXPECT_LE(std::stoull(limit), longestLineBytes);
+    EXPECT_TRUE(filesIn(runFolder.path()).empty());
+  }
 }
 
 }  // namespace
