@@ -133,6 +133,24 @@ void forEachLine(std::string_view block, LineAction lineAction) {
 void splitTokens(std::string_view line, char separator, std::vector<std::string_view>& tokens,
                  size_t maxTokens = std::numeric_limits<size_t>::max());
 
+// Calls tokenAction(index, token) for each of the first maxTokens tokens that splitTokens gives
+// for the line, in order, without storing them; gives how many there were.
+template <typename TokenAction>
+size_t forEachToken(std::string_view line, char separator, size_t maxTokens, TokenAction tokenAction) {
+  const char* position = line.data();
+  const char* const end = line.data() + line.size();
+  size_t index = 0;
+  while (position < end && index < maxTokens) {
+    while (position < end && *position == separator) ++position;
+    if (position == end) break;
+    const char* tokenEnd = position;
+    while (tokenEnd < end && *tokenEnd != separator) ++tokenEnd;
+    tokenAction(index++, std::string_view(position, static_cast<size_t>(tokenEnd - position)));
+    position = tokenEnd;
+  }
+  return index;
+}
+
 // The number of tokens splitTokens gives for the line, counted without splitting it.
 size_t countTokens(std::string_view line, char separator);
 

@@ -458,6 +458,17 @@ TEST(TextLines, SplitTokens) {
       EXPECT_EQ(last.data(), tokens[k].data());
     }
     EXPECT_EQ(takeLastToken(rest, c.separator), "");
+    // Walked without storing them, the same tokens, and only as many as asked for.
+    for (const size_t maxTokens : {size_t{1}, size_t{2}, c.tokens.size() + 1}) {
+      std::vector<std::string_view> walked;
+      const size_t count = forEachToken(c.line, c.separator, maxTokens, [&walked](size_t index, std::string_view token) {
+        EXPECT_EQ(index, walked.size());
+        walked.push_back(token);
+      });
+      splitTokens(c.line, c.separator, tokens, maxTokens);
+      EXPECT_EQ(walked, tokens) << maxTokens << " tokens";
+      EXPECT_EQ(count, tokens.size());
+    }
     // The tokens view the line itself.
     for (const std::string_view token : tokens) {
       EXPECT_GE(token.data(), c.line.data());
