@@ -88,12 +88,17 @@ void LineReader::dropReadPart() {
 // line feed; false, with lineTooLong_ set, when it holds that much already.
 bool LineReader::growForLongLine() {
   if (lineLimit_ == 0) lineLimit_ = lineByteLimit();
-  const size_t room = lineLimit_ >= SIZE_MAX / 2 ? SIZE_MAX / 2 : lineLimit_ + 1;
-  if (buffer_.size() >= room) {
+  const size_t room = lineLimit_ >= SIZE_MAX / 4 ? SIZE_MAX / 4 : lineLimit_ + 1;
+  const size_t size = buffer_.size();
+  if (size >= room) {
     lineTooLong_ = true;
     return false;
   }
-  buffer_.resize(std::min(buffer_.size() * 2, room));
+  // Straight to the room once a doubling would come near it, so that no step copies more than
+  // half of it; reserved exactly, as the vector's own growth would double the room again.
+  const size_t grown = size > room / 4 ? room : size * 2;
+  buffer_.reserve(grown);
+  buffer_.resize(grown);
   return true;
 }
 
