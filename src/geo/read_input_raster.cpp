@@ -327,7 +327,7 @@ MaybeError readInputRaster(const std::string& path, const RunSettings& settings,
   const size_t bandCount = stack.bands.size();
   const bool weighted = settings.order.isWeighted();
   const uint64_t needed = caseRowsBytes(pixelCount, bandCount, weighted);
-  const uint64_t available = physicalMemoryBytes();
+  const uint64_t available = usableMemoryBytes();
   const Error tooLarge{"Not enough memory for the raster " + path + ": " + std::to_string(bandCount) + " bands * " +
                        std::to_string(pixelCount) + " pixels need " + std::to_string(needed >> 20) +
                        " MB, the machine has " + std::to_string(available >> 20) + " MB"};

@@ -50,8 +50,11 @@ MaybeError readGroupFile(const std::string& path, size_t caseCount, bool strictI
     listed[slot] = true;
     largest = std::max(largest, identifier);
   }
+  if (reader.lineTooLong()) {
+    return lineTooLongError("group file " + path, reader.lineNumber() + 1, reader.lineLimit());
+  }
   if (reader.readFailed()) return Error{"Unable to read group file " + path};
-  if ((static_cast<uint64_t>(largest) + 1) * sizeof(float) > physicalMemoryBytes()) {
+  if ((static_cast<uint64_t>(largest) + 1) * sizeof(float) > usableMemoryBytes()) {
     return Error{"Not enough memory for the records of group file " + path + ": identifiers up to " +
                  std::to_string(largest)};
   }

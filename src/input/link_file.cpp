@@ -125,7 +125,7 @@ MaybeError readLinkFile(const std::string& path, size_t recordCount, bool strict
       const auto records = static_cast<int64_t>(std::min<size_t>(recordCount, std::numeric_limits<int32_t>::max()));
       link.headerCount = value;
       link.gridSize = static_cast<int32_t>(std::max<int64_t>(value, records));
-      if (static_cast<uint64_t>(link.gridSize) * sizeof(float) > physicalMemoryBytes()) {
+      if (static_cast<uint64_t>(link.gridSize) * sizeof(float) > usableMemoryBytes()) {
         return Error{"Not enough memory for the grid of link file " + path + ": " + std::to_string(link.gridSize) +
                      " cells"};
       }
@@ -153,6 +153,9 @@ MaybeError readLinkFile(const std::string& path, size_t recordCount, bool strict
     if (occupied[cell]) countFinding(cellsTakenAgain, reader.lineNumber(), 0, {}, value);
     occupied[cell] = true;
     link.cellIndex.push_back(value);
+  }
+  if (reader.lineTooLong()) {
+    return lineTooLongError("link file " + path, reader.lineNumber() + 1, reader.lineLimit());
   }
   if (!reader.readRest()) return Error{"Unable to read link file " + path};
   if (link.cellIndex.size() > recordCount) {

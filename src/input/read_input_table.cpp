@@ -8,6 +8,7 @@
 
 #include "core/memory.h"
 #include "core/thread_pool.h"
+#include "input/column_findings.h"
 #include "input/parse_value.h"
 #include "input/plain_row.h"
 #include "input/raster_signature.h"
@@ -60,12 +61,6 @@ void cutBlock(std::string_view block, std::vector<std::string_view>& texts) {
   }
 }
 
-// The number of tokens of a line, split anew into tokens.
-int64_t tokenCount(std::string_view line, char separator, std::vector<std::string_view>& tokens) {
-  splitTokens(line, separator, tokens);
-  return static_cast<int64_t>(tokens.size());
-}
-
 void countLines(BlockPart& part) {
   forEachLine(part.text, [&part](std::string_view line) {
     ++part.fileLines;
@@ -113,14 +108,14 @@ constexpr size_t tailColumns = 8;
 
 // Which columns of later cases are compared with case 0's values, and how far rows are split.
 struct ColumnVerdicts {
-  std::vector<int32_t> varies;  // 1 for a column known to vary
+  std::vector<uint8_t> varies;  // 1 for a column known to vary
   size_t constantLeft = 0;      // columns not known to vary
   size_t tokensNeeded = 0;      // rows are split only as far as the last of them,
   size_t headNeeded = 0;        // or as far as the last before the tail, when the tail is taken
   size_t tailStart = 0;         // from the end from its first column not known to vary
 
   void start(const std::vector<int32_t>& known) {
-    varies = known;
+    varies.assign(known.begin(), known.end());
     constantLeft = static_cast<size_t>(std::count(varies.begin(), varies.end(), 0));
     tokensNeeded = varies.size();
     update();
@@ -137,16 +132,17 @@ struct ColumnVerdicts {
   bool tailFromEnd() const { return tailStart < varies.size() && headNeeded + 2 * tailColumns < tailStart; }
 };
 
-// What screening a part of the file found, its lines counted from the part's start.
+// What screening a part of the file found, its lines counted from the part's start. Values that
+// are not numbers are held only for the columns that have one.
 struct ScreenFindings {
   std::optional<OutOfRangeValue> outOfRange;
-  std::vector<Finding> notNumbersByColumn;
+  ColumnFindings notNumbers;
   Finding rowLengths;
   Finding indentedRows;
 
-  void reset(size_t columnCount) {
+  void reset() {
     outOfRange.reset();
-    notNumbersByColumn.assign(columnCount, Finding{});
+    clearColumnFindings(notNumbers);
     rowLengths = {};
     indentedRows = {};
   }
@@ -157,55 +153,53 @@ void screenValue(std::string_view token, size_t column, const std::vector<float>
                  uint64_t fileLine, ColumnVerdicts& verdicts, ScreenFindings& found) {
   const ParsedValue parsed = parseToken(token);
   if (std::isinf(parsed.value) && !found.outOfRange) found.outOfRange = OutOfRangeValue{fileLine, column, std::string(token)};
-  if (!parsed.isNumber) countFinding(found.notNumbersByColumn[column], fileLine, column, token);
+  if (!parsed.isNumber) countColumnFinding(found.notNumbers, fileLine, column, token);
   if (differsFromCase0(parsed.value, referenceValues[column])) {
     verdicts.varies[column] = 1;
     --verdicts.constantLeft;
   }
 }
 
-// Compares a later case's values with case 0's; only the columns not known to vary are parsed.
-void screenCase(const std::vector<std::string_view>& tokens, const std::vector<float>& referenceValues,
-                uint64_t fileLine, ColumnVerdicts& verdicts, ScreenFindings& found) {
-  const size_t usable = std::min(tokens.size(), verdicts.varies.size());
-  for (size_t column = 0; column < usable; ++column) {
-    if (verdicts.varies[column] == 0) screenValue(tokens[column], column, referenceValues, fileLine, verdicts, found);
-  }
+// Compares a later case's values, its first maxTokens tokens, with case 0's; only the columns
+// not known to vary are parsed. Gives the number of tokens read.
+size_t screenCase(std::string_view line, char separator, size_t maxTokens, const std::vector<float>& referenceValues,
+                  uint64_t fileLine, ColumnVerdicts& verdicts, ScreenFindings& found) {
+  const size_t columnCount = verdicts.varies.size();
+  return forEachToken(line, separator, maxTokens, [&](size_t column, std::string_view token) {
+    if (column < columnCount && verdicts.varies[column] == 0) {
+      screenValue(token, column, referenceValues, fileLine, verdicts, found);
+    }
+  });
 }
 
 // The same for a row of exactly one token per column, its head split from the start and its
 // tail taken from the end; the columns between them are known to vary.
-void screenCaseFromBothEnds(std::string_view line, char separator, std::vector<std::string_view>& tokens,
-                            const std::vector<float>& referenceValues, uint64_t fileLine, ColumnVerdicts& verdicts,
-                            ScreenFindings& found) {
+void screenCaseFromBothEnds(std::string_view line, char separator, const std::vector<float>& referenceValues,
+                            uint64_t fileLine, ColumnVerdicts& verdicts, ScreenFindings& found) {
   const size_t columnCount = verdicts.varies.size();
   const size_t tailStart = verdicts.tailStart;
   std::string_view tail[tailColumns];
   std::string_view rest = line;
   for (size_t column = columnCount; column-- > tailStart;) tail[column - tailStart] = takeLastToken(rest, separator);
-  splitTokens(line, separator, tokens, verdicts.headNeeded);
-  for (size_t column = 0; column < tokens.size(); ++column) {
-    if (verdicts.varies[column] == 0) screenValue(tokens[column], column, referenceValues, fileLine, verdicts, found);
-  }
+  screenCase(line, separator, verdicts.headNeeded, referenceValues, fileLine, verdicts, found);
   for (size_t column = tailStart; column < columnCount; ++column) {
     if (verdicts.varies[column] == 0) screenValue(tail[column - tailStart], column, referenceValues, fileLine, verdicts, found);
   }
 }
 
-// Counts a row whose length differs from table line 0's; only the first such row is split in
+// Counts a row whose length differs from table line 0's; only the first such row is counted in
 // full to tell its length.
-void noteRowLength(std::string_view line, char separator, uint64_t fileLine, std::vector<std::string_view>& tokens,
-                   Finding& rowLengths) {
-  const int64_t length = rowLengths.count == 0 ? tokenCount(line, separator, tokens) : 0;
+void noteRowLength(std::string_view line, char separator, uint64_t fileLine, Finding& rowLengths) {
+  const auto length = rowLengths.count == 0 ? static_cast<int64_t>(countTokens(line, separator)) : 0;
   countFinding(rowLengths, fileLine, 0, {}, length);
 }
 
 // One part of a block in the first pass: whole lines, and what screening them found, its lines
-// counted from the part's start.
+// counted from the part's start. A part without lines holds no verdicts: a block of a few long
+// rows leaves most parts empty, and their room per column would grow with the workers.
 struct ScreenPart {
   std::string_view text;
   ColumnVerdicts verdicts;
-  std::vector<std::string_view> tokens;
   uint64_t fileLines = 0;
   int64_t dataRows = 0;
   ScreenFindings found;
@@ -213,11 +207,15 @@ struct ScreenPart {
 
 // Screens the rows of a part, all of them later cases, starting from the columns known to vary.
 void screenPart(ScreenPart& part, char separator, const TableScreening& screening) {
+  if (part.text.empty()) {
+    part = ScreenPart{};
+    return;
+  }
   const size_t columnCount = screening.keepFlags.size();
   part.verdicts.start(screening.keepFlags);
   part.fileLines = 0;
   part.dataRows = 0;
-  part.found.reset(columnCount);
+  part.found.reset();
   forEachLine(part.text, [&part, separator, columnCount, &screening](std::string_view line) {
     const uint64_t fileLine = ++part.fileLines;
     if (isSkippedLine(line)) {
@@ -229,15 +227,13 @@ void screenPart(ScreenPart& part, char separator, const TableScreening& screenin
     if (verdicts.constantLeft == 0) return;
     const size_t constantBefore = verdicts.constantLeft;
     if (verdicts.tailFromEnd() && countTokens(line, separator) == columnCount) {
-      screenCaseFromBothEnds(line, separator, part.tokens, screening.referenceValues, fileLine, verdicts, part.found);
+      screenCaseFromBothEnds(line, separator, screening.referenceValues, fileLine, verdicts, part.found);
     } else {
       // While every column is needed, one token more tells a row that is too long.
       const bool wholeRow = verdicts.tokensNeeded == columnCount;
-      splitTokens(line, separator, part.tokens, wholeRow ? columnCount + 1 : verdicts.tokensNeeded);
-      if (wholeRow && part.tokens.size() != columnCount) {
-        noteRowLength(line, separator, fileLine, part.tokens, part.found.rowLengths);
-      }
-      screenCase(part.tokens, screening.referenceValues, fileLine, verdicts, part.found);
+      const size_t tokenCount = screenCase(line, separator, wholeRow ? columnCount + 1 : verdicts.tokensNeeded,
+                                           screening.referenceValues, fileLine, verdicts, part.found);
+      if (wholeRow && tokenCount != columnCount) noteRowLength(line, separator, fileLine, part.found.rowLengths);
     }
     if (verdicts.constantLeft != constantBefore) verdicts.update();
   });
@@ -289,7 +285,7 @@ MaybeError screen(LineReader& reader, char separator, const std::string& path, I
         screening.notNumbersByColumn.assign(columnCount, Finding{});
       } else {
         splitTokens(line, separator, tokens, columnCount + 1);
-        if (tokens.size() != columnCount) noteRowLength(line, separator, fileLines, tokens, screening.rowLengths);
+        if (tokens.size() != columnCount) noteRowLength(line, separator, fileLines, screening.rowLengths);
       }
       if (index != headLines - 1) continue;
       ++dataRows;
@@ -330,9 +326,11 @@ MaybeError screen(LineReader& reader, char separator, const std::string& path, I
         screening.outOfRange = std::move(found.outOfRange);
         screening.outOfRange->fileLine += fileLines;
       }
-      for (size_t column = 0; column < columnCount; ++column) {
-        screening.keepFlags[column] |= part.verdicts.varies[column];
-        addPartFinding(screening.notNumbersByColumn[column], found.notNumbersByColumn[column], fileLines);
+      if (!part.verdicts.varies.empty()) {
+        for (size_t column = 0; column < columnCount; ++column) screening.keepFlags[column] |= part.verdicts.varies[column];
+      }
+      for (Finding& finding : found.notNumbers.findings) {
+        addPartFinding(screening.notNumbersByColumn[finding.column], finding, fileLines);
       }
       addPartFinding(screening.rowLengths, found.rowLengths, fileLines);
       addPartFinding(screening.indentedRows, found.indentedRows, fileLines);
@@ -343,6 +341,7 @@ MaybeError screen(LineReader& reader, char separator, const std::string& path, I
       return Error{"Too many cases in the input file " + path + " (at most " + std::to_string(countLimit) + ")"};
     }
   }
+  if (reader.lineTooLong()) return lineTooLongError("the input file " + path, fileLines + 1, reader.lineLimit());
   if (reader.readFailed()) return cannotRead(path);
 
   screening.columnCount = static_cast<int32_t>(columnCount);
@@ -357,7 +356,7 @@ MaybeError load(LineReader& reader, const std::string& path, const RunSettings& 
   const auto caseCount = static_cast<size_t>(screening.caseCount);
   const auto variableCount = static_cast<size_t>(screening.variableCount);
   const uint64_t needed = caseRowsBytes(caseCount, variableCount, settings.order.isWeighted());
-  const uint64_t available = physicalMemoryBytes();
+  const uint64_t available = usableMemoryBytes();
   MaybeError tooLarge = Error{"Not enough memory for the table of " + path + ": " + std::to_string(variableCount) +
                               " variables * " + std::to_string(caseCount) + " cases need " +
                               std::to_string(needed >> 20) + " MB, the machine has " +
@@ -426,6 +425,7 @@ MaybeError load(LineReader& reader, const std::string& path, const RunSettings& 
       return outOfRange(path, firstPassFirst ? *earlier : *part.outOfRange);
     }
   }
+  if (reader.lineTooLong()) return lineTooLongError("the input file " + path, fileLine, reader.lineLimit());
   if (reader.readFailed()) return cannotRead(path);
   if (tableLinesBefore - headerLines != static_cast<int64_t>(caseCount)) {
     return Error{"The input file " + path + " changed while it was being read"};

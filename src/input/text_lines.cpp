@@ -8,7 +8,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/memory.h"
+
 namespace velmor {
+
+size_t lineByteLimit() {
+  // A line of the limit's length takes its buffer, the half as large one it was copied from when
+  // the buffer last grew, and as much again for the reading ahead.
+  constexpr uint64_t buffersPerLine = 4;
+  return static_cast<size_t>(std::min<uint64_t>(longestLineBytes, usableMemoryBytes() / buffersPerLine));
+}
+
+Error lineTooLongError(const std::string& file, uint64_t fileLine, size_t limit) {
+  return Error{"Line " + std::to_string(fileLine) + " of " + file + " is longer than " + std::to_string(limit) +
+               " bytes (no line end found)"};
+}
+
 LineReader::~LineReader() { close(); }
 
 bool LineReader::open(const std::string& path, size_t blockBytes, ByteDigest* digest) {
@@ -30,7 +45,8 @@ bool LineReader::open(const std::string& path, size_t blockBytes, ByteDigest* di
     bufferBytes = std::max<size_t>(static_cast<size_t>(status.st_size) + 1, 64);
   }
   if (buffer_.size() != bufferBytes) buffer_.resize(bufferBytes);
-  endOfFile_ = readFailed_ = startDropped_ = false;
+  endOfFile_ = readFailed_ = startDropped_ = lineTooLong_ = false;
+  lineLimit_ = givenLineLimit_;
   lineNumber_ = 0;
   return true;
 }
@@ -42,7 +58,7 @@ void LineReader::close() {
 }
 
 bool LineReader::rewind() {
-  if (descriptor_ < 0 || readFailed_) return false;
+  if (descriptor_ < 0 || readFailed_ || lineTooLong_) return false;
   hashRead();
   lineNumber_ = 0;
   if (endOfFile_ && !startDropped_) {
@@ -68,12 +84,30 @@ void LineReader::dropReadPart() {
   startDropped_ = true;
 }
 
+// Doubles the buffer, which one line fills, up to room for a line of the limit's length and its
+// line feed; false, with lineTooLong_ set, when it holds that much already.
+bool LineReader::growForLongLine() {
+  if (lineLimit_ == 0) lineLimit_ = lineByteLimit();
+  const size_t room = lineLimit_ >= SIZE_MAX / 4 ? SIZE_MAX / 4 : lineLimit_ + 1;
+  const size_t size = buffer_.size();
+  if (size >= room) {
+    lineTooLong_ = true;
+    return false;
+  }
+  // Straight to the room once a doubling would come near it, so that no step copies more than
+  // half of it; reserved exactly, as the vector's own growth would double the room again.
+  const size_t grown = size > room / 4 ? room : size * 2;
+  buffer_.reserve(grown);
+  buffer_.resize(grown);
+  return true;
+}
+
 // Reads on into the free end of the buffer; once the buffer is full, moves the unread rest to
 // the front first, and grows the buffer when the rest fills it.
 bool LineReader::refill() {
-  if (endOfFile_ || descriptor_ < 0) return false;
+  if (endOfFile_ || descriptor_ < 0 || lineTooLong_) return false;
   if (end_ == buffer_.size()) dropReadPart();
-  if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
+  if (end_ == buffer_.size() && !growForLongLine()) return false;
   for (;;) {
     const ssize_t count = ::read(descriptor_, buffer_.data() + end_, buffer_.size() - end_);
     if (count > 0) {
@@ -102,7 +136,7 @@ bool LineReader::next(std::string_view& line) {
     }
     const size_t searched = end_ - begin_;
     if (!refill()) {
-      if (readFailed_ || begin_ == end_) return false;
+      if (readFailed_ || lineTooLong_ || begin_ == end_) return false;
       line = std::string_view(buffer_.data() + begin_, end_ - begin_);
       begin_ = end_;
       break;
@@ -148,7 +182,7 @@ void LineReader::readAhead() {
 }
 
 bool LineReader::nextBlock(std::string_view& block) {
-  if (buffer_.empty() || descriptor_ < 0) return false;
+  if (buffer_.empty() || descriptor_ < 0 || lineTooLong_) return false;
   hashRead();
   if (aheadReady_) {
     buffer_.swap(ahead_);
@@ -173,7 +207,7 @@ bool LineReader::nextBlock(std::string_view& block) {
       blockEnd = end_;
       break;
     }
-    buffer_.resize(buffer_.size() * 2);  // a line longer than the buffer
+    if (!growForLongLine()) return false;  // a line longer than the buffer
   }
   if (blockEnd == 0) return false;
   block = std::string_view(buffer_.data(), blockEnd);

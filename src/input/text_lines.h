@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/bulk_allocator.h"
+#include "core/error.h"
 #include "input/file_digest.h"
 
 namespace velmor {
@@ -14,9 +15,24 @@ namespace velmor {
 // The block size of a reader that reads a file line by line.
 constexpr size_t lineBlockBytes = size_t{1} << 20;
 
+// The longest line a reader takes by default, in bytes: a row of ten million values is some
+// 100 MB, and a file without line ends (a device, a binary file) should stop long before it
+// takes the machine's memory.
+constexpr size_t longestLineBytes = size_t{1} << 30;
+
+// The longest line a reader takes now: longestLineBytes, or less where the memory the process
+// may use would not hold the buffers of such a line (a quarter of it).
+size_t lineByteLimit();
+
+// The error of a reader that stopped at a line longer than limit bytes; file names the file as
+// the other errors of its reader do ("the input file t.txt", "link file l.txt").
+Error lineTooLongError(const std::string& file, uint64_t fileLine, size_t limit);
+
 // Reads a text file line by line through large blocks. A line ends at a line feed; a carriage
-// return before it, or ending a last line that has no line feed, is dropped. Lines of any
-// length are returned whole. The returned view lives until the next call.
+// return before it, or ending a last line that has no line feed, is dropped. Lines are returned
+// whole. A line longer than the buffer grows it, up to the reader's limit on a line's length: at
+// a longer line the reader stops as at the end of the file, and lineTooLong() tells it. The
+// returned view lives until the next call.
 class LineReader {
  public:
   LineReader() = default;
@@ -55,9 +71,18 @@ class LineReader {
   // The 1-based number of the line last given by next(), every line counted.
   uint64_t lineNumber() const { return lineNumber_; }
   bool readFailed() const { return readFailed_; }
+  // Whether the reader stopped at a line longer than lineLimit() bytes, its line feed not
+  // counted. Its line is the one after the last line given.
+  bool lineTooLong() const { return lineTooLong_; }
+  // The limit on a line's length: the one given to limitLineLength, or else lineByteLimit() as it
+  // was when a line first outgrew the buffer after the opening.
+  size_t lineLimit() const { return lineLimit_ != 0 ? lineLimit_ : lineByteLimit(); }
+  // Sets the limit on a line's length for this reader's openings; 0 restores the default.
+  void limitLineLength(size_t bytes) { givenLineLimit_ = lineLimit_ = bytes; }
 
  private:
   bool refill();
+  bool growForLongLine();
   void fillBuffer();
   size_t readInto(char* data, size_t size);
 
@@ -77,6 +102,9 @@ class LineReader {
   bool endOfFile_ = false;
   bool readFailed_ = false;
   bool startDropped_ = false;  // the buffer no longer begins with the file's first byte
+  bool lineTooLong_ = false;
+  size_t givenLineLimit_ = 0;  // 0: lineByteLimit()
+  size_t lineLimit_ = 0;       // in force for this opening; 0 until a line outgrows the buffer
   uint64_t lineNumber_ = 0;
 };
 
@@ -104,6 +132,24 @@ void forEachLine(std::string_view block, LineAction lineAction) {
 // one and separators at either end give no token. The tokens view the line.
 void splitTokens(std::string_view line, char separator, std::vector<std::string_view>& tokens,
                  size_t maxTokens = std::numeric_limits<size_t>::max());
+
+// Calls tokenAction(index, token) for each of the first maxTokens tokens that splitTokens gives
+// for the line, in order, without storing them; gives how many there were.
+template <typename TokenAction>
+size_t forEachToken(std::string_view line, char separator, size_t maxTokens, TokenAction tokenAction) {
+  const char* position = line.data();
+  const char* const end = line.data() + line.size();
+  size_t index = 0;
+  while (position < end && index < maxTokens) {
+    while (position < end && *position == separator) ++position;
+    if (position == end) break;
+    const char* tokenEnd = position;
+    while (tokenEnd < end && *tokenEnd != separator) ++tokenEnd;
+    tokenAction(index++, std::string_view(position, static_cast<size_t>(tokenEnd - position)));
+    position = tokenEnd;
+  }
+  return index;
+}
 
 // The number of tokens splitTokens gives for the line, counted without splitting it.
 size_t countTokens(std::string_view line, char separator);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -560,6 +561,89 @@ TEST(ReadInputTable, DoubtfulInputAcrossTheParts) {
                   "Warning: row length differs from the header in " + constantPath +
                       ", line 15004: 1 value instead of 2 (missing values read as 0; 2 such rows in the file)",
                   "Warning: no variable varies in " + constantPath + " (every case is on level 1)"}));
+  }
+}
+
+// Values that are not numbers in several columns, dropped and kept, in blocks and parts that
+// the workers screen each on their own: the warnings, the columns kept and the first pass's
+// findings per dropped column are the same for any number of workers. The tall table spans two
+// blocks; the wide one is a few rows of many columns, which leave most parts without lines.
+TEST(ReadInputTable, FindingsPerColumnForAnyWorkers) {
+  struct Doubtful {
+    int row;  // the case
+    size_t column;
+    const char* token;  // read as 0, as the constant columns' values
+  };
+  struct PerColumnCase {
+    const char* name;
+    size_t columnCount;
+    int rowCount;
+    const char* zero;  // the value of the constant columns, as written
+    std::vector<std::pair<size_t, int>> varyingFrom;  // columns that vary, and from which case on
+    std::vector<Doubtful> doubtful;                   // in file order
+  };
+  const PerColumnCase cases[] = {
+      {"tall table", 6, 420000, "0.000000", {{0, 1}, {2, 1}, {4, 419999}},
+       {{10, 4, "NA"}, {50, 2, "z"}, {100, 1, "NA"}, {200000, 4, "x"}, {250000, 1, "NA"}, {300000, 2, "z"},
+        {380000, 3, "x"}, {390000, 4, "NA"}}},
+      {"wide table", 200000, 4, "0", {{3, 1}, {5, 1}, {150000, 2}},
+       {{1, 7, "NA"}, {1, 150000, "x"}, {1, 199999, "z"}, {2, 7, "NA"}, {3, 3, "z"}, {3, 150000, "x"}}},
+  };
+  ScratchFolder folder;
+  for (const PerColumnCase& c : cases) {
+    std::vector<int> varyingFrom(c.columnCount, -1);
+    std::vector<int32_t> keepFlags(c.columnCount, 0);
+    for (const auto& [column, row] : c.varyingFrom) {
+      varyingFrom[column] = row;
+      keepFlags[column] = 1;
+    }
+    std::string text;
+    for (size_t column = 0; column < c.columnCount; ++column) text += (column == 0 ? "v" : "\tv") + std::to_string(column);
+    text += '\n';
+    size_t next = 0;
+    for (int row = 0; row < c.rowCount; ++row) {
+      for (size_t column = 0; column < c.columnCount; ++column) {
+        if (column > 0) text += '\t';
+        if (next < c.doubtful.size() && c.doubtful[next].row == row && c.doubtful[next].column == column) {
+          text += c.doubtful[next++].token;
+        } else if (varyingFrom[column] >= 0 && row >= varyingFrom[column]) {
+          text += std::to_string(row % 5 + 1) + ".5";
+        } else {
+          text += c.zero;
+        }
+      }
+      text += '\n';
+    }
+    ASSERT_EQ(next, c.doubtful.size()) << c.name << ": doubtful values out of file order";
+    const std::string path = folder.write("table.txt", text);
+    const Doubtful& first = c.doubtful.front();
+    const std::string where = "Value not a number in " + path + ", line " + std::to_string(first.row + 2) +
+                              ", column " + std::to_string(first.column + 1) + ": " + first.token;
+    const std::vector<std::string> warnings = {"Warning: v" + where.substr(1) + " (read as 0; " +
+                                               std::to_string(c.doubtful.size()) + " such values in the file)"};
+    // The first pass's findings in the dropped columns: how many, and the first one's line.
+    std::map<size_t, std::pair<uint64_t, uint64_t>> dropped;
+    for (const Doubtful& value : c.doubtful) {
+      if (keepFlags[value.column] != 0) continue;
+      auto [place, isNew] = dropped.try_emplace(value.column, 0, static_cast<uint64_t>(value.row) + 2);
+      ++place->second.first;
+    }
+    for (const unsigned workers : {1u, 2u, 8u}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(workers) + " workers");
+      const Loaded loaded = load(path, 0, 2, workers);
+      ASSERT_EQ(loaded.error, "");
+      EXPECT_EQ(loaded.warnings, warnings);
+      EXPECT_EQ(loaded.screening.keepFlags, keepFlags);
+      std::map<size_t, std::pair<uint64_t, uint64_t>> found;
+      for (size_t column = 0; column < c.columnCount; ++column) {
+        const Finding& finding = loaded.screening.notNumbersByColumn[column];
+        if (keepFlags[column] != 0 || finding.count == 0) continue;
+        found[column] = {finding.count, finding.fileLine};
+        EXPECT_EQ(finding.column, column);
+      }
+      EXPECT_EQ(found, dropped);
+      EXPECT_EQ(load(path, 0, 2, workers, true).error, where);
+    }
   }
 }
 

@@ -330,6 +330,79 @@ TEST(LineReader, CannotOpen) {
   }
 }
 
+// A line up to the reader's limit is read whole, however it falls on the blocks; a longer one,
+// its line end not counted, stops the reading after the lines before it, line by line and in
+// blocks alike, and tells its line by the lines given before it.
+TEST(LineReader, StopsAtALineLongerThanTheLimit) {
+  constexpr size_t limit = 100;
+  struct LimitCase {
+    const char* name;
+    std::vector<size_t> lengths;  // of the lines, each followed by a line feed but the last
+    bool lastHasLineFeed;
+    size_t linesRead;             // before the reader stops
+    bool tooLong;
+  };
+  const LimitCase cases[] = {
+      {"a line of the limit's length", {limit, 3}, true, 2, false},
+      {"a last line of the limit's length without line feed", {3, limit}, false, 2, false},
+      {"one byte more", {limit + 1}, true, 0, true},
+      {"one byte more, without line feed", {limit + 1}, false, 0, true},
+      {"a long line after short ones", {1, 2, 5 * limit, 4}, true, 2, true},
+  };
+  ScratchFolder folder;
+  for (const LimitCase& c : cases) {
+    std::string text;
+    for (size_t index = 0; index < c.lengths.size(); ++index) {
+      text += std::string(c.lengths[index], static_cast<char>('a' + index));
+      if (index + 1 < c.lengths.size() || c.lastHasLineFeed) text += '\n';
+    }
+    const std::string path = folder.write("long.txt", text);
+    for (const bool inBlocks : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (inBlocks ? ", in blocks" : ", line by line"));
+      LineReader reader;
+      reader.limitLineLength(limit);
+      ASSERT_TRUE(reader.open(path, 16));
+      size_t linesRead = 0;
+      std::string_view piece;
+      if (inBlocks) {
+        while (reader.nextBlock(piece)) forEachLine(piece, [&linesRead](std::string_view) { ++linesRead; });
+      } else {
+        while (reader.next(piece)) ++linesRead;
+        EXPECT_EQ(reader.lineNumber(), c.linesRead);
+      }
+      EXPECT_EQ(linesRead, c.linesRead);
+      EXPECT_EQ(reader.lineTooLong(), c.tooLong);
+      EXPECT_FALSE(reader.readFailed());
+      EXPECT_EQ(reader.lineLimit(), limit);
+      if (c.tooLong) {
+        EXPECT_FALSE(reader.next(piece) || reader.nextBlock(piece) || reader.rewind());
+      }
+    }
+  }
+}
+
+// A device without line ends stops at the limit instead of filling the memory.
+TEST(LineReader, StopsOnAFileWithoutLineEnds) {
+  for (const bool inBlocks : {false, true}) {
+    SCOPED_TRACE(inBlocks ? "in blocks" : "line by line");
+    LineReader reader;
+    reader.limitLineLength(size_t{1} << 20);
+    ASSERT_TRUE(reader.open("/dev/zero", 4096));
+    std::string_view piece;
+    EXPECT_FALSE(inBlocks ? reader.nextBlock(piece) : reader.next(piece));
+    EXPECT_TRUE(reader.lineTooLong());
+  }
+}
+
+TEST(LineReader, LineLimitOfTheMemory) {
+  EXPECT_LE(lineByteLimit(), longestLineBytes);
+  EXPECT_GT(lineByteLimit(), size_t{0});
+  LineReader reader;
+  EXPECT_EQ(reader.lineLimit(), lineByteLimit());
+  EXPECT_EQ(lineTooLongError("link file l.txt", 3, 1024).message,
+            "Line 3 of link file l.txt is longer than 1024 bytes (no line end found)");
+}
+
 struct SkipCase {
   std::string line;
   bool skipped;
@@ -385,6 +458,17 @@ TEST(TextLines, SplitTokens) {
       EXPECT_EQ(last.data(), tokens[k].data());
     }
     EXPECT_EQ(takeLastToken(rest, c.separator), "");
+    // Walked without storing them, the same tokens, and only as many as asked for.
+    for (const size_t maxTokens : {size_t{1}, size_t{2}, c.tokens.size() + 1}) {
+      std::vector<std::string_view> walked;
+      const size_t count = forEachToken(c.line, c.separator, maxTokens, [&walked](size_t index, std::string_view token) {
+        EXPECT_EQ(index, walked.size());
+        walked.push_back(token);
+      });
+      splitTokens(c.line, c.separator, tokens, maxTokens);
+      EXPECT_EQ(walked, tokens) << maxTokens << " tokens";
+      EXPECT_EQ(count, tokens.size());
+    }
     // The tokens view the line itself.
     for (const std::string_view token : tokens) {
       EXPECT_GE(token.data(), c.line.data());
