@@ -73,4 +73,9 @@ uint64_t usableMemoryBytes() {
   return usable;
 }
 
+std::string availableMemoryText(uint64_t usable) {
+  const std::string megabytes = std::to_string(usable >> 20) + " MB";
+  return usable < physicalMemoryBytes() ? "the process may use " + megabytes : "the machine has " + megabytes;
+}
+
 }  // namespace velmor

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace velmor {
 
@@ -15,5 +16,9 @@ uint64_t physicalMemoryBytes();
 // the system may drop, as far as it is told). A limit that cannot be read counts as none. Reads a
 // few small files of /proc and /sys on every call.
 uint64_t usableMemoryBytes();
+
+// The end of a "Not enough memory" message: "the machine has N MB" while usable is the physical
+// memory, "the process may use N MB" where a limit makes it less.
+std::string availableMemoryText(uint64_t usable);
 
 }  // namespace velmor

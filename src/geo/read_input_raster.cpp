@@ -330,7 +330,7 @@ MaybeError readInputRaster(const std::string& path, const RunSettings& settings,
   const uint64_t available = usableMemoryBytes();
   const Error tooLarge{"Not enough memory for the raster " + path + ": " + std::to_string(bandCount) + " bands * " +
                        std::to_string(pixelCount) + " pixels need " + std::to_string(needed >> 20) +
-                       " MB, the machine has " + std::to_string(available >> 20) + " MB"};
+                       " MB, " + availableMemoryText(available)};
   if (needed > available) return tooLarge;
   try {
     // Every pixel's row is read whole, and its padding cleared, before any is looked at.

@@ -359,8 +359,7 @@ MaybeError load(LineReader& reader, const std::string& path, const RunSettings& 
   const uint64_t available = usableMemoryBytes();
   MaybeError tooLarge = Error{"Not enough memory for the table of " + path + ": " + std::to_string(variableCount) +
                               " variables * " + std::to_string(caseCount) + " cases need " +
-                              std::to_string(needed >> 20) + " MB, the machine has " +
-                              std::to_string(available >> 20) + " MB"};
+                              std::to_string(needed >> 20) + " MB, " + availableMemoryText(available)};
   if (needed > available) return tooLarge;
   try {
     // Every row is written whole by the loading below, zeros included, by the worker that

@@ -43,5 +43,12 @@ TEST(Memory, AddressSpaceLimitLowersIt) {
   EXPECT_GT(usable, margin / 2);  // the reading itself takes little
 }
 
+// The messages say which bound it was.
+TEST(Memory, TheMessageNamesTheMachineOrTheProcess) {
+  const uint64_t physical = physicalMemoryBytes();
+  EXPECT_EQ(availableMemoryText(physical), "the machine has " + std::to_string(physical >> 20) + " MB");
+  EXPECT_EQ(availableMemoryText(uint64_t{300} << 20), "the process may use 300 MB");
+}
+
 }  // namespace
 }  // namespace velmor
