@@ -73,8 +73,8 @@ MaybeError createResultFiles(const RunOptions& options, ResultSet& results) {
 
 namespace {
 
-// The GeoTIFFs of the rank values, with its QGIS style, and of the levels, written by geo into
-// files of the set.
+// The GeoTIFF of the rank values with its QGIS style, and that of the levels: the GeoTIFFs written
+// by geo into files of the set.
 MaybeError writeGeoTiffs(const GeoFunctions& geo, const std::vector<float>& rankGrid, const RankedCases& ranked,
                          const RunInput& input, const LevelCounts& levels, InputLayout inputLayout,
                          ResultSet& results) {
