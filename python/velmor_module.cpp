@@ -387,7 +387,9 @@ py::object rankDataArray(const py::object& dataArray, const std::string& percent
 py::object rank(const py::object& given, int64_t order, int64_t direction, int64_t window, const std::string& engine,
                 int64_t threads, bool rescale, int64_t transform, bool progress, bool askSweeps, bool maskInvalid,
                 const std::string& percentileDim) {
-  if (isDataArray(given)) {
+  // A DataArray without the default dimension is an array, as it always was; a dimension named
+  // by dim must be there.
+  if (isDataArray(given) && (percentileDim != "percentile" || hasDimension(given, percentileDim))) {
     return rankDataArray(given, percentileDim, order, direction, window, engine, threads, rescale, transform, progress,
                          askSweeps, maskInvalid);
   }
@@ -472,5 +474,7 @@ values may be an xarray.DataArray whose dimension dim holds the percentiles, at 
 other dimensions are the cases, in C order. It then gives an xarray.Dataset with the variables
 levels and rank01 over those dimensions, with their coordinates (float32, NaN on the rows
 mask_invalid leaves out), and the attrs order, direction, levels (the last level), unseparated and
-masked; with rioxarray installed it carries the DataArray's CRS and transform.)");
+masked; with rioxarray installed it carries the DataArray's CRS and transform. A DataArray without
+a dimension "percentile" is an array of cases x percentiles, as any array, unless dim names
+another dimension.)");
 }

@@ -38,6 +38,10 @@ bool isDataArray(const py::handle& values) {
   return !xarray.is_none() && py::isinstance(values, xarray.attr("DataArray"));
 }
 
+bool hasDimension(const py::object& dataArray, const std::string& name) {
+  return dataArray.attr("dims").contains(py::str(name));
+}
+
 py::object percentilesLast(const py::object& dataArray, const std::string& percentileDim) {
   const py::tuple dims = dataArray.attr("dims");
   py::list order;

@@ -12,6 +12,9 @@ namespace velmor {
 // Whether values is an xarray.DataArray; imports nothing (whoever holds one has loaded xarray).
 bool isDataArray(const pybind11::handle& values);
 
+// Whether the DataArray has a dimension of that name.
+bool hasDimension(const pybind11::object& dataArray, const std::string& name);
+
 // The DataArray's values with the percentile dimension percentileDim last and the others, the
 // cases, before it in their order: its own array, not a copy, when that dimension is last
 // already. Raises ValueError when the DataArray has no such dimension.

@@ -145,3 +145,10 @@ def test_without_xarray_or_rioxarray_the_module_works(tmp_path, blocked, lines):
     run = subprocess.run([sys.executable, "-c", script], cwd=tmp_path, capture_output=True, text=True)
     assert run.returncode == 0, run.stderr
     assert run.stdout.splitlines() == lines
+
+
+def test_a_dataarray_without_a_percentile_dimension_is_an_array():
+    data = yields().isel(y=0).rename(percentile="quantile").drop_vars("quantile")
+    ranking = velmor.rank(data, direction=2)
+    assert isinstance(ranking, velmor.Ranking)
+    np.testing.assert_array_equal(ranking.levels, velmor.rank(data.values, direction=2).levels)
