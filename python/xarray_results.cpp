@@ -47,7 +47,7 @@ py::object percentilesLast(const py::object& dataArray, const std::string& perce
   py::list order;
   bool found = false;
   for (const py::handle dim : dims) {
-    if (py::str(dim).cast<std::string>() == percentileDim && py::isinstance<py::str>(dim)) {
+    if (py::isinstance<py::str>(dim) && dim.cast<std::string>() == percentileDim) {
       found = true;
     } else {
       order.append(dim);
