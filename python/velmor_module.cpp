@@ -189,7 +189,10 @@ CaseValues valuesOf(const py::object& given, bool maskInvalid) {
                             "cases first");
     }
     values = masked.attr("getdata")(given);
-    taken.mask = py::array_t<bool, py::array::c_style | py::array::forcecast>::ensure(masked.attr("getmaskarray")(given));
+    const py::object mask = masked.attr("getmask")(given);
+    if (!mask.is(masked.attr("nomask"))) {
+      taken.mask = py::array_t<bool, py::array::c_style | py::array::forcecast>::ensure(mask);
+    }
   }
   if (py::isinstance<py::array>(values) && py::reinterpret_borrow<py::array>(values).dtype().kind() == 'c') {
     throw py::type_error("values are complex numbers, whose imaginary parts the ranking would drop");

@@ -73,3 +73,11 @@ def test_every_row_left_out_is_an_error(values):
     with pytest.raises(ValueError) as raised:
         velmor.rank(values, mask_invalid=True)
     assert str(raised.value) == "Every row of values holds a value that is masked or not finite: no case is left to rank"
+
+
+def test_a_masked_array_without_a_mask_ranks_its_data():
+    values = np.ma.MaskedArray(VALUES)
+    assert np.ma.getmask(values) is np.ma.nomask
+    ranking = velmor.rank(values, direction=2, mask_invalid=True)
+    assert ranking.masked == 0
+    np.testing.assert_array_equal(ranking.levels, velmor.rank(VALUES, direction=2).levels)
