@@ -5,10 +5,12 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
+#include <pybind11/stl/filesystem.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -19,9 +21,12 @@
 #include <utility>
 #include <vector>
 
+#include "case_rows.h"
+#include "core/version.h"
 #include "geo/geo_functions.h"
 #include "pipeline/option_table.h"
 #include "pipeline/run_pipeline.h"
+#include "xarray_results.h"
 
 namespace py = pybind11;
 
@@ -80,6 +85,7 @@ struct Ranking {
   int32_t lastLevel;
   int64_t unseparated;
   py::array sweeps;    // int64, one row per sweep: the survivors of window levels 1, 2, 3 and the cases placed
+  int64_t masked;      // rows that mask_invalid left out: level 0, rank value NaN
 };
 
 // A numpy array that owns the vector's values, moved in without a copy.
@@ -166,18 +172,34 @@ void giveWarnings(const std::vector<std::string>& warnings) {
 using ValuesArray = py::array_t<float, py::array::c_style | py::array::forcecast>;
 
 // The values as float32, refusing what the conversion would drop without a word: a masked
-// array's mask, a complex array's imaginary parts.
-ValuesArray valuesOf(const py::object& values) {
-  if (py::isinstance(values, py::module_::import("numpy.ma").attr("MaskedArray"))) {
-    throw py::value_error("values is a masked array, whose mask the ranking would ignore: fill or drop the masked "
-                          "cases first");
+// array's mask (unless maskInvalid takes it: then its data, and its mask as one flag per value),
+// a complex array's imaginary parts.
+struct CaseValues {
+  ValuesArray values;
+  std::optional<py::array_t<bool, py::array::c_style | py::array::forcecast>> mask;
+};
+
+CaseValues valuesOf(const py::object& given, bool maskInvalid) {
+  py::object values = given;
+  CaseValues taken;
+  const py::module_ masked = py::module_::import("numpy.ma");
+  if (py::isinstance(given, masked.attr("MaskedArray"))) {
+    if (!maskInvalid) {
+      throw py::value_error("values is a masked array, whose mask the ranking would ignore: fill or drop the masked "
+                            "cases first");
+    }
+    values = masked.attr("getdata")(given);
+    const py::object mask = masked.attr("getmask")(given);
+    if (!mask.is(masked.attr("nomask"))) {
+      taken.mask = py::array_t<bool, py::array::c_style | py::array::forcecast>::ensure(mask);
+    }
   }
   if (py::isinstance<py::array>(values) && py::reinterpret_borrow<py::array>(values).dtype().kind() == 'c') {
     throw py::type_error("values are complex numbers, whose imaginary parts the ranking would drop");
   }
-  ValuesArray array = ValuesArray::ensure(values);
-  if (!array) throw py::type_error("values must be numbers: a 2-D array of cases x percentiles");
-  return array;
+  taken.values = ValuesArray::ensure(values);
+  if (!taken.values) throw py::type_error("values must be numbers: a 2-D array of cases x percentiles");
+  return taken;
 }
 
 // The options as the program's option table takes and checks them, with its messages, in the
@@ -221,12 +243,23 @@ py::array_t<float> onGrid(const TemplateRaster& grid, const std::vector<int32_t>
   return array;
 }
 
-RasterResult rankRasterFile(const std::string& path, int64_t order, int64_t direction, int64_t window,
-                            const std::string& engine, int64_t threads, bool rescale, int64_t transform, bool progress,
-                            bool askSweeps, std::optional<double> nodata) {
+// The attributes of a ranking's Dataset.
+py::dict datasetAttrs(int64_t order, int64_t direction, int32_t lastLevel, int64_t unseparated, int64_t masked) {
+  py::dict attrs;
+  attrs["order"] = order;
+  attrs["direction"] = direction;
+  attrs["levels"] = lastLevel;
+  attrs["unseparated"] = unseparated;
+  attrs["masked"] = masked;
+  return attrs;
+}
+
+py::object rankRasterFile(const std::filesystem::path& path, int64_t order, int64_t direction, int64_t window,
+                          const std::string& engine, int64_t threads, bool rescale, int64_t transform, bool progress,
+                          bool askSweeps, std::optional<double> nodata, bool asXarray) {
   RunOptions options =
       rankingOptions(order, direction, window, engine, threads, rescale, transform, progress, askSweeps, true, nodata);
-  options.paths.inputFile = path;
+  options.paths.inputFile = path.string();
   const GeoFunctions* geo = nullptr;
   linkedGeoFunctions(geo);
   RankedCases ranked;
@@ -240,42 +273,138 @@ RasterResult rankRasterFile(const std::string& path, int64_t order, int64_t dire
   const std::vector<int32_t>& cellIndex = raster.link.cellIndex;
   py::object transformNumbers = py::none();
   if (grid.transform) transformNumbers = py::cast(*grid.transform);
-  return RasterResult{.levels = onGrid(grid, cellIndex, ranked.cases.caseRank),
+  RasterResult result{.levels = onGrid(grid, cellIndex, ranked.cases.caseRank),
                       .rank01 = onGrid(grid, cellIndex, ranked.cases.caseRank01),
                       .lastLevel = ranked.lastLevel,
                       .unseparated = ranked.levels.casesUnseparated,
                       .sweeps = sweepArray(sweeps),
                       .transform = transformNumbers,
                       .crs = grid.coordinateSystem};
+  if (!asXarray) return py::cast(std::move(result));
+  const int64_t noCase = static_cast<int64_t>(grid.rows) * grid.columns - static_cast<int64_t>(cellIndex.size());
+  return rasterDataset(result.levels, result.rank01, result.transform, result.crs,
+                       datasetAttrs(order, direction, result.lastLevel, result.unseparated, noCase));
 }
 
-Ranking rank(const py::object& given, int64_t order, int64_t direction, int64_t window, const std::string& engine,
-             int64_t threads, bool rescale, int64_t transform, bool progress, bool askSweeps) {
-  const ValuesArray values = valuesOf(given);
+// A ranking of the rows of a rows x columns array, one value per row.
+struct RowRanking {
+  std::vector<int32_t> levels;
+  std::vector<float> rank01;
+  std::vector<uint8_t> isCase;  // empty when every row is a case
+  int32_t lastLevel = 0;
+  int64_t unseparated = 0;
+  int64_t masked = 0;
+  std::vector<SweepCounts> sweeps;
+};
+
+// Ranks the rows of values as cases. With maskInvalid, the rows holding a value that is not
+// finite, or masked in mask (one flag per value, or null), are no cases: level 0, rank value NaN;
+// the others are ranked as an array of them alone, which is copied once. Every row left out is an
+// error.
+RowRanking rankRows(const float* values, const bool* mask, size_t rows, size_t columns, const RunOptions& options,
+                    bool progress, bool maskInvalid) {
+  RowRanking result;
+  ArrayTable array{values, rows, columns};
+  std::vector<float> caseStorage;
+  if (maskInvalid) {
+    std::vector<uint8_t> isCase = caseRowFlags(values, mask, rows, columns);
+    result.masked = static_cast<int64_t>(std::count(isCase.begin(), isCase.end(), uint8_t{0}));
+    if (rows > 0 && result.masked == static_cast<int64_t>(rows)) {
+      throw py::value_error("Every row of values holds a value that is masked or not finite: no case is left to rank");
+    }
+    if (result.masked > 0) {
+      array = caseRowsTable(values, columns, isCase, caseStorage);
+      result.isCase = std::move(isCase);
+    }
+  }
+  RankedCases ranked;
+  std::vector<std::string> warnings;
+  runRanking(progress, result.sweeps, warnings,
+             [&](const RunHooks& hooks) { return rankArray(array, options, hooks, ranked); });
+  giveWarnings(warnings);
+  result.lastLevel = ranked.lastLevel;
+  result.unseparated = ranked.levels.casesUnseparated;
+  if (result.isCase.empty()) {
+    result.levels = std::move(ranked.cases.caseRank);
+    result.rank01 = std::move(ranked.cases.caseRank01);
+  } else {
+    result.levels = spreadOverRows(ranked.cases.caseRank, result.isCase, int32_t{0});
+    result.rank01 = spreadOverRows(ranked.cases.caseRank01, result.isCase, std::numeric_limits<float>::quiet_NaN());
+  }
+  return result;
+}
+
+// An array of many more columns than rows is likely a table of percentiles x cases.
+void warnIfTransposed(size_t rows, size_t columns) {
+  if (columns <= rows || columns <= 1000) return;
+  const std::string warning = "values of shape (" + std::to_string(rows) + ", " + std::to_string(columns) +
+                              ") may be transposed: the cases are its rows, the percentiles its columns";
+  if (PyErr_WarnEx(PyExc_UserWarning, warning.c_str(), 1) != 0) throw py::error_already_set();
+}
+
+Ranking rankValues(const py::object& given, int64_t order, int64_t direction, int64_t window,
+                   const std::string& engine, int64_t threads, bool rescale, int64_t transform, bool progress,
+                   bool askSweeps, bool maskInvalid) {
+  const CaseValues taken = valuesOf(given, maskInvalid);
+  const ValuesArray& values = taken.values;
   if (values.ndim() != 2) {
     throw py::value_error("values must be a 2-D array of cases x percentiles, not " + std::to_string(values.ndim()) +
                           "-D");
   }
-  const ArrayTable array{values.data(), static_cast<size_t>(values.shape(0)), static_cast<size_t>(values.shape(1))};
+  const auto rows = static_cast<size_t>(values.shape(0));
+  const auto columns = static_cast<size_t>(values.shape(1));
+  warnIfTransposed(rows, columns);
   const RunOptions options =
       rankingOptions(order, direction, window, engine, threads, rescale, transform, progress, askSweeps);
-  RankedCases ranked;
-  std::vector<SweepCounts> sweeps;
-  std::vector<std::string> warnings;
-  runRanking(progress, sweeps, warnings,
-             [&](const RunHooks& hooks) { return rankArray(array, options, hooks, ranked); });
-  giveWarnings(warnings);
-  return Ranking{.levels = ownedArray(std::move(ranked.cases.caseRank)),
-                 .rank01 = ownedArray(std::move(ranked.cases.caseRank01)),
+  RowRanking ranked =
+      rankRows(values.data(), taken.mask ? taken.mask->data() : nullptr, rows, columns, options, progress, maskInvalid);
+  return Ranking{.levels = ownedArray(std::move(ranked.levels)),
+                 .rank01 = ownedArray(std::move(ranked.rank01)),
                  .lastLevel = ranked.lastLevel,
-                 .unseparated = ranked.levels.casesUnseparated,
-                 .sweeps = sweepArray(sweeps)};
+                 .unseparated = ranked.unseparated,
+                 .sweeps = sweepArray(ranked.sweeps),
+                 .masked = ranked.masked};
+}
+
+// A DataArray's cases ranked: its values along percentileDim are the percentiles, its other
+// dimensions the cases, in C order. Gives the levels as float32, NaN on the cases left out.
+py::object rankDataArray(const py::object& dataArray, const std::string& percentileDim, int64_t order,
+                         int64_t direction, int64_t window, const std::string& engine, int64_t threads, bool rescale,
+                         int64_t transform, bool progress, bool askSweeps, bool maskInvalid) {
+  const CaseValues taken = valuesOf(percentilesLast(dataArray, percentileDim), maskInvalid);
+  const ValuesArray& values = taken.values;
+  const auto columns = static_cast<size_t>(values.shape(values.ndim() - 1));
+  size_t rows = 1;
+  for (py::ssize_t axis = 0; axis + 1 < values.ndim(); ++axis) rows *= static_cast<size_t>(values.shape(axis));
+  const RunOptions options =
+      rankingOptions(order, direction, window, engine, threads, rescale, transform, progress, askSweeps);
+  RowRanking ranked = rankRows(values.data(), nullptr, rows, columns, options, progress, maskInvalid);
+  std::vector<float> levels(ranked.levels.begin(), ranked.levels.end());
+  for (size_t row = 0; row < ranked.isCase.size(); ++row) {
+    if (!ranked.isCase[row]) levels[row] = std::numeric_limits<float>::quiet_NaN();
+  }
+  return caseDataset(dataArray, percentileDim, ownedArray(std::move(levels)), ownedArray(std::move(ranked.rank01)),
+                     datasetAttrs(order, direction, ranked.lastLevel, ranked.unseparated, ranked.masked));
+}
+
+py::object rank(const py::object& given, int64_t order, int64_t direction, int64_t window, const std::string& engine,
+                int64_t threads, bool rescale, int64_t transform, bool progress, bool askSweeps, bool maskInvalid,
+                const std::string& percentileDim) {
+  // A DataArray without the default dimension is an array, as it always was; a dimension named
+  // by dim must be there.
+  if (isDataArray(given) && (percentileDim != "percentile" || hasDimension(given, percentileDim))) {
+    return rankDataArray(given, percentileDim, order, direction, window, engine, threads, rescale, transform, progress,
+                         askSweeps, maskInvalid);
+  }
+  return py::cast(
+      rankValues(given, order, direction, window, engine, threads, rescale, transform, progress, askSweeps, maskInvalid));
 }
 
 }  // namespace
 
 PYBIND11_MODULE(velmor, module) {
   module.doc() = "Ranks the cases of a percentile table by stochastic dominance, as the velmor program does.";
+  module.attr("__version__") = programVersion;
 
   py::class_<Ranking>(module, "Ranking", "The levels and rank values of a ranking, case by case.")
       .def_readonly("levels", &Ranking::levels, "int32 array, one level per case, 1 the best")
@@ -287,6 +416,8 @@ PYBIND11_MODULE(velmor, module) {
                     "int64 array, one row per sweep of the windows engine: the cases that survived window "
                     "levels 1, 2 and 3 and the cases placed (no rows for the sort engine; sweeps=True "
                     "makes engine \"auto\" run the windows)")
+      .def_readonly("masked", &Ranking::masked,
+                    "rows that mask_invalid=True left out (level 0, rank value NaN); 0 without it")
       .def("__repr__", [](const Ranking& ranking) {
         return "<velmor.Ranking of " + std::to_string(ranking.levels.size()) + " cases, " +
                std::to_string(ranking.lastLevel) + " levels>";
@@ -311,7 +442,7 @@ PYBIND11_MODULE(velmor, module) {
   module.def("rank_raster", &rankRasterFile, py::arg("path"), py::arg("order") = 2, py::arg("direction") = 0,
              py::arg("window") = 0, py::arg("engine") = "auto", py::arg("threads") = 0, py::arg("rescale") = true,
              py::arg("transform") = 0, py::arg("progress") = false, py::arg("sweeps") = false,
-             py::arg("nodata") = py::none(),
+             py::arg("nodata") = py::none(), py::arg("as_xarray") = false,
              R"(Ranks the pixels of a raster whose bands are the percentiles, as the program's --raster does.
 
 Every pixel where each band holds a value (neither NoData nor NaN) is a case; the bands are the
@@ -323,6 +454,7 @@ that cannot be opened or read raises OSError; bad options and values raise Value
   module.def("rank", &rank, py::arg("values"), py::arg("order") = 2, py::arg("direction") = 0, py::arg("window") = 0,
              py::arg("engine") = "auto", py::arg("threads") = 0, py::arg("rescale") = true,
              py::arg("transform") = 0, py::arg("progress") = false, py::arg("sweeps") = false,
+             py::arg("mask_invalid") = false, py::arg("dim") = "percentile",
              R"(Ranks the cases (rows) of values, a 2-D array of cases x percentiles, by stochastic dominance.
 
 The options are the program's: order 1 to 4 (FSD, SSD, SSD on integrals, TSD; negative also turns
@@ -333,5 +465,19 @@ transform 0 to 3. Constant columns are dropped as the program drops them; every 
 finite. progress=True prints the program's progress display. "auto" runs the sort engine where
 it gives the same levels and no window count is asked for (a strict direction without progress
 or sweeps=True), else the windows. Bad values and options raise ValueError with the program's
-message; Ctrl-C stops the ranking between sweeps.)");
+message; Ctrl-C stops the ranking between sweeps.
+
+mask_invalid=True leaves out the rows holding a value that is not finite (after the conversion to
+float32) or masked in a numpy.ma.MaskedArray: they get level 0 and rank value NaN, the other rows
+are ranked as an array of them alone, and Ranking.masked counts them; a ValueError when no row
+is left. An array of more than 1000 columns and more columns than rows gives a UserWarning that
+it may be transposed.
+
+values may be an xarray.DataArray whose dimension dim holds the percentiles, at any position; its
+other dimensions are the cases, in C order. It then gives an xarray.Dataset with the variables
+levels and rank01 over those dimensions, with their coordinates (float32, NaN on the rows
+mask_invalid leaves out), and the attrs order, direction, levels (the last level), unseparated and
+masked; with rioxarray installed it carries the DataArray's CRS and transform. A DataArray without
+a dimension "percentile" is an array of cases x percentiles, as any array, unless dim names
+another dimension.)");
 }

@@ -8,9 +8,11 @@ set -euo pipefail
 # nlohmann-json and OpenSSL write the run report).
 run_packages=(cmake g++ make pkg-config libpng-dev libgdal-dev libgd-dev nlohmann-json3-dev libssl-dev)
 # The tests (GoogleTest, GDAL's tools), the benchmarks, the fuzz targets (clang, libFuzzer) and the
-# Python module with its tests (pybind11, Debian's python3 with numpy and pytest).
+# Python module with its tests (pybind11, Debian's python3 with numpy and pytest; xarray, rioxarray
+# and rasterio on the system's GDAL; pip, which builds the module with setuptools).
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev gdal-bin clang libclang-rt-14-dev llvm
-               pybind11-dev python3-dev python3-numpy python3-pytest)
+               pybind11-dev python3-dev python3-numpy python3-pytest python3-xarray python3-rioxarray
+               python3-rasterio python3-pip)
 
 profile=${1:-test}
 case "$profile" in
