@@ -84,7 +84,7 @@ size_t possibleDominators(const ComparedRows& compared, const int32_t* cases, si
   size_t count = 0;
   for (size_t q = end; q-- > begin;) {
     positions[count] = static_cast<uint32_t>(q);
-    count += sumAllows(compared, sums[static_cast<size_t>(cases[q])], sum) & (q != p) ? 1 : 0;
+    count += static_cast<size_t>(sumAllows(compared, sums[static_cast<size_t>(cases[q])], sum) & (q != p));
   }
   return count;
 }
