@@ -1,7 +1,9 @@
 #include "pipeline/run_phases.h"
 
+#include <array>
 #include <utility>
 
+#include "core/thread_pool.h"
 #include "output/link_outputs.h"
 #include "output/output_prefix.h"
 #include "output/ranked_list.h"
@@ -74,22 +76,27 @@ MaybeError createResultFiles(const RunOptions& options, ResultSet& results) {
 namespace {
 
 // The GeoTIFF of the rank values with its QGIS style, and that of the levels: the GeoTIFFs written
-// by geo into files of the set.
+// by geo into files of the set, side by side on two workers where there are two (each GDAL
+// dataset is its own, and each builds its overviews on one thread).
 MaybeError writeGeoTiffs(const GeoFunctions& geo, const std::vector<float>& rankGrid, const RankedCases& ranked,
                          const RunInput& input, const LevelCounts& levels, InputLayout inputLayout,
-                         ResultSet& results) {
+                         unsigned threadCount, ResultSet& results) {
   const RankMapSettings& rankMap = input.rankMap;
   if (MaybeError error = reserveResultFile(results, ResultFile::geoTiff, overviewWorkSuffix)) return error;
-  if (MaybeError error = geo.writeRankGeoTiff(rankGrid, rankMap, rankGridDescription(ranked.ranking, levels),
-                                              resultFile(results, ResultFile::geoTiff))) {
-    return error;
-  }
   if (MaybeError error = createResultFile(results, ResultFile::rankStyle)) return error;
+  if (MaybeError error = reserveResultFile(results, ResultFile::levelGeoTiff, overviewWorkSuffix)) return error;
   writeText(resultFile(results, ResultFile::rankStyle), rankStyleText(valueRange(rankGrid), rankMap.valuesAreLevels));
   const std::vector<int32_t> levelsOnGrid = levelGrid(inputLayout, ranked.cases.caseRank, input.linkInputs);
-  if (MaybeError error = reserveResultFile(results, ResultFile::levelGeoTiff, overviewWorkSuffix)) return error;
-  return geo.writeLevelGeoTiff(levelsOnGrid, rankMap, levelGridDescription(ranked.ranking, levels),
-                               resultFile(results, ResultFile::levelGeoTiff));
+  std::array<MaybeError, 2> written;
+  ThreadPool workers(threadCount);
+  auto write = [&](size_t job) {
+    written[job] = job == 0 ? geo.writeRankGeoTiff(rankGrid, rankMap, rankGridDescription(ranked.ranking, levels),
+                                                   resultFile(results, ResultFile::geoTiff))
+                            : geo.writeLevelGeoTiff(levelsOnGrid, rankMap, levelGridDescription(ranked.ranking, levels),
+                                                    resultFile(results, ResultFile::levelGeoTiff));
+  };
+  workers.run(written.size(), write);
+  return written[0] ? written[0] : written[1];
 }
 
 // The map picture, with its world file and GDAL side file where the grid lies on the map, written
@@ -124,7 +131,7 @@ MaybeError linkResults(const RunOptions& options, const GeoFunctions* geo, Ranke
   }
   if (!mapped) return std::nullopt;
   if (MaybeError error = writeMapPicture(*geo, rankGrid, rankMap, results)) return error;
-  return writeGeoTiffs(*geo, rankGrid, ranked, input, record.levels, inputLayout, results);
+  return writeGeoTiffs(*geo, rankGrid, ranked, input, record.levels, inputLayout, options.threadCount, results);
 }
 
 }  // namespace
