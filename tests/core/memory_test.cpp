@@ -5,21 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
+
+#include "support/address_space.h"
 
 namespace velmor {
 namespace {
 
-uint64_t addressSpaceBytes() {
-  std::ifstream status("/proc/self/status");
-  std::string word;
-  uint64_t kilobytes = 0;
-  while (status >> word) {
-    if (word == "VmSize:" && status >> kilobytes) return kilobytes << 10;
-  }
-  return 0;
-}
+using testing::addressSpaceBytes;
 
 TEST(Memory, UsableMemoryIsAtMostThePhysical) {
   EXPECT_GT(usableMemoryBytes(), uint64_t{0});

@@ -7,32 +7,23 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "input/text_lines.h"
+#include "support/address_space.h"
 #include "support/scratch_folder.h"
 #include "support/velmor_process.h"
 
 namespace velmor {
 namespace {
 
+using testing::addressSpaceBytes;
 using testing::filesIn;
 using testing::ProcessResult;
 using testing::ScratchFolder;
 
 const std::string table = "P10\tP90\n1\t3\n2\t2\n3\t1\n";
-
-uint64_t addressSpaceBytes() {
-  std::ifstream status("/proc/self/status");
-  std::string word;
-  uint64_t kilobytes = 0;
-  while (status >> word) {
-    if (word == "VmSize:" && status >> kilobytes) return kilobytes << 10;
-  }
-  return 0;
-}
 
 // Starts the run with the address space of the children capped at what this process holds plus
 // the margin (the sanitizers' reserved shadow memory, which the child reserves as well, is part
