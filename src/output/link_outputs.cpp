@@ -38,7 +38,7 @@ std::vector<int32_t> levelGrid(InputLayout inputLayout, const std::vector<int32_
     }
   };
   if (inputLayout.hasGroupFile()) {
-    place(recordValues(inputLayout, caseLevels, inputs.groups, 0));
+    place(groupRecordValues(caseLevels, inputs.groups, 0));
   } else {
     place(caseLevels);
   }

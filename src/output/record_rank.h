@@ -8,12 +8,10 @@
 
 namespace velmor {
 
-// The value of every link record from its case's value, as buildRecordRank below takes them; a
-// record no case names gets unnamed.
+// In layout 1, the value of every link record from its case's value, as buildRecordRank below
+// takes them; a record no case names gets unnamed.
 template <typename Value>
-std::vector<Value> recordValues(InputLayout inputLayout, std::vector<Value> caseValues, const GroupRecords& groups,
-                                Value unnamed) {
-  if (!inputLayout.hasGroupFile()) return caseValues;
+std::vector<Value> groupRecordValues(const std::vector<Value>& caseValues, const GroupRecords& groups, Value unnamed) {
   // Members are in file order, which is case order: a record listed twice keeps the later case.
   std::vector<Value> records(groups.recordCount, unnamed);
   for (const GroupMember& member : groups.members) {

@@ -1,5 +1,5 @@
-// The rank value of every link record: a copy of the case values, or their expansion through
-// the group file of input layout 1.
+// The rank value and the level of every link record: a copy of the case values, or their
+// expansion through the group file of input layout 1.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "input/group_file.h"
+#include "output/link_outputs.h"
 #include "output/record_rank.h"
 #include "support/scratch_folder.h"
 
@@ -25,6 +26,18 @@ TEST(BuildRecordRank, CopiesTheCaseValuesInLayouts0And2) {
     EXPECT_EQ(recordRank, threeCases) << "layout " << layout;
     EXPECT_EQ(console.str(), "") << "layout " << layout;
   }
+}
+
+// Levels take the records' way to the grid as the rank values do; a cell without a record, and a
+// record no case names, hold no level (0).
+TEST(LevelGrid, PlacesTheCaseLevelsThroughTheRecords) {
+  const std::vector<int32_t> levels = {1, 2, 3};
+  LinkInputs direct{.groups = {}, .link = {.gridSize = 5, .headerCount = 5, .cellIndex = {4, 0, 2}}};
+  EXPECT_EQ(levelGrid(InputLayout{0}, levels, direct), (std::vector<int32_t>{2, 0, 3, 0, 1}));
+  // Layout 1: case 0 stands for records 1 and 3, case 2 for record 0; record 2 is named by none.
+  LinkInputs grouped{.groups = {{{0, 1}, {0, 3}, {2, 0}}, 4},
+                     .link = {.gridSize = 5, .headerCount = 5, .cellIndex = {0, 1, 2, 3}}};
+  EXPECT_EQ(levelGrid(InputLayout{1}, levels, grouped), (std::vector<int32_t>{3, 1, 0, 1, 0}));
 }
 
 struct GroupCase {
