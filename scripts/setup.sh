@@ -9,10 +9,11 @@ set -euo pipefail
 run_packages=(cmake g++ make pkg-config libpng-dev libgdal-dev libgd-dev nlohmann-json3-dev libssl-dev)
 # The tests (GoogleTest, GDAL's tools), the benchmarks, the fuzz targets (clang, libFuzzer) and the
 # Python module with its tests (pybind11, Debian's python3 with numpy and pytest; xarray, rioxarray
-# and rasterio on the system's GDAL; pip, which builds the module with setuptools).
+# and rasterio on the system's GDAL; pip, which builds the module with setuptools); Open MPI, with
+# which the test command's release build also builds and tests the program over several processes.
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev gdal-bin clang libclang-rt-14-dev llvm
                pybind11-dev python3-dev python3-numpy python3-pytest python3-xarray python3-rioxarray
-               python3-rasterio python3-pip)
+               python3-rasterio python3-pip libopenmpi-dev openmpi-bin)
 
 profile=${1:-test}
 case "$profile" in

@@ -9,6 +9,7 @@
 
 #include "app/command_line.h"
 #include "app/console.h"
+#include "app/processes.h"
 #include "app/run_paths.h"
 #include "core/version.h"
 #include "geo/geo_module.h"
@@ -22,14 +23,27 @@ using namespace velmor;
 
 constexpr int failureCode = 8;
 
-int fail(const Error& error) {
-  std::cerr << error.message << std::endl;
-  for (const std::string& hint : error.hints) std::cerr << hintLine(hint) << std::endl;
+// What a process writes to the console: process 0 speaks for all of a run over several.
+struct ConsoleStreams {
+  std::ostream nowhere{nullptr};
+  std::ostream& out;
+  std::ostream& err;
+
+  explicit ConsoleStreams(const ProcessGroup& processes)
+      : out(processes.rank == 0 ? std::cout : nowhere), err(processes.rank == 0 ? std::cerr : nowhere) {}
+};
+
+int fail(std::ostream& err, const Error& error) {
+  err << error.message << std::endl;
+  for (const std::string& hint : error.hints) err << hintLine(hint) << std::endl;
   return failureCode;
 }
 
-int run(const std::string& program, const std::vector<std::string>& arguments) {
-  std::ostream& out = std::cout;
+int run(const std::string& program, const std::vector<std::string>& arguments, const ProcessGroup& processes) {
+  ConsoleStreams console(processes);
+  std::ostream& out = console.out;
+  std::ostream& err = console.err;
+  const auto fail = [&err](const Error& error) { return ::fail(err, error); };
   removeTemporaryFilesOnSignals();
   out << "Velmor " << programVersion << " - SSD Ranking Utility" << std::endl;
 
@@ -51,13 +65,14 @@ int run(const std::string& program, const std::vector<std::string>& arguments) {
     out << "Insufficient number of arguments:" << std::endl;
     out << (raster ? rasterUsageLine() : "velmor.exe InputFile OutputPrefix LinkFile") << std::endl;
     const std::string hint = raster ? std::string() : missingPathHint(commandLine.paths, inputLayout);
-    if (!hint.empty()) std::cerr << hintLine(hint) << std::endl;
+    if (!hint.empty()) err << hintLine(hint) << std::endl;
     return failureCode;
   }
   if (raster) {
     if (MaybeError error = checkNoLinkFile(commandLine.paths)) return fail(*error);
   }
   if (MaybeError error = checkPathLengths(options.paths, inputLayout)) return fail(*error);
+  if (MaybeError error = checkProcessCount(options, processes.size)) return fail(*error);
   // Told before the work rather than after the ranking.
   const GeoFunctions* geo = nullptr;
   if (needsGeoFunctions(options)) {
@@ -70,8 +85,10 @@ int run(const std::string& program, const std::vector<std::string>& arguments) {
   printTimestamp(out, "\t");
   out << std::endl;
   const RunHooks hooks{.out = &out,
-                       .outKind = standardOutputKind(),
-                       .warning = [](const std::string& warning) { std::cerr << warning << std::endl; }};
+                       .outKind = processes.consoleForwarded ? ConsoleKind::fileOrPipe : standardOutputKind(),
+                       .warning = [&err](const std::string& warning) { err << warning << std::endl; },
+                       .processes = &processes};
+  if (processes.rank != 0) return joinRanking(options, geo, hooks) ? failureCode : 0;
   if (MaybeError error = runPipeline(options, geo, hooks)) return fail(*error);
   out << std::endl << std::endl << "Finished on";
   printTimestamp(out, " ");
@@ -89,10 +106,15 @@ int main(int argc, char** argv) {
   // peak memory grew by 30 MB over the last sweeps.
   mallopt(M_MMAP_THRESHOLD, 1 << 20);
   mallopt(M_TRIM_THRESHOLD, 2 << 20);
+  const ProcessGroup processes = startProcesses(argc, argv);
+  int exitCode = failureCode;
   try {
-    return run(argc > 0 ? argv[0] : "velmor", std::vector<std::string>(argv + 1, argv + argc));
+    exitCode = run(argc > 0 ? argv[0] : "velmor", std::vector<std::string>(argv + 1, argv + argc), processes);
   } catch (const std::bad_alloc&) {
     std::cerr << "Not enough memory to complete the run" << std::endl;
-    return failureCode;
+    // The other processes may be waiting for this one.
+    if (processes.size > 1) abortProcesses(failureCode);
   }
+  endProcesses();
+  return exitCode;
 }

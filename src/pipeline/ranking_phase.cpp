@@ -1,5 +1,7 @@
 #include "pipeline/ranking_phase.h"
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 #include <string>
 
@@ -24,14 +26,29 @@ MaybeError prepareCases(InputTable& table, const RunOptions& options, const RunH
   ranked.ranking.console = hooks.outKind;
   ranked.ranking.keepGoing = hooks.keepGoing;
   ranked.ranking.sweepDone = hooks.sweepDone;
+  ranked.ranking.processes = hooks.processes;
   return std::nullopt;
 }
 
+MaybeError agreeToRank(const RankedCases& ranked, const InputTable& table, MaybeError error) {
+  const ProcessGroup* processes = ranked.ranking.processes;
+  if (!sharesWork(processes)) return error;
+  // Without NaN the order of the sort places every dominator first; with one, only the windows
+  // rank, and they run on one process.
+  const auto& values = table.rows.data;
+  if (!error && std::any_of(values.begin(), values.end(), [](float value) { return std::isnan(value); })) {
+    error = Error{"A prepared value is not a number: ranking over " + std::to_string(processes->size) +
+                  " processes needs values that order",
+                  {"rank this input on one process, where the windows rank it"}};
+  }
+  return firstError(*processes, error);
+}
+
 void rankPreparedCases(const InputTable& table, std::ostream& out, RankedCases& ranked,
-                       std::vector<std::string>& warnings) {
+                       std::vector<std::string>& warnings, std::vector<ProcessWork>* processWork) {
   out << "Ranking data by " << ranked.ranking.order.consoleName() << " ..." << std::endl;
   RankingEngine engineRan = ranked.ranking.engine;
-  ranked.lastLevel = rankCases(ranked.cases, table.rows, ranked.ranking, out, &engineRan);
+  ranked.lastLevel = rankCases(ranked.cases, table.rows, ranked.ranking, out, &engineRan, processWork);
   ranked.ranking.engine = engineRan;
   out.flush();
   ranked.levels = countLevels(ranked.cases, ranked.lastLevel);

@@ -31,8 +31,14 @@ MaybeError prepareCases(InputTable& table, const RunOptions& options, const RunH
 
 // Prints "Ranking data by" with the order's name to out, ranks the prepared rows with the chosen
 // engine (its progress display to out as well), counts the cases of each level, and appends the
-// warning about cases no sweep placed to warnings.
+// warning about cases no sweep placed to warnings. Over several processes every process calls it,
+// and processWork gets the work of each on process 0.
 void rankPreparedCases(const InputTable& table, std::ostream& out, RankedCases& ranked,
-                       std::vector<std::string>& warnings);
+                       std::vector<std::string>& warnings, std::vector<ProcessWork>* processWork = nullptr);
+
+// Over several processes, once each has prepared its rows or failed: the first failure of any
+// process (with its own error, or the rows' values that the ranking over processes cannot order),
+// the same on every process. On one process, its own error.
+MaybeError agreeToRank(const RankedCases& ranked, const InputTable& table, MaybeError error);
 
 }  // namespace velmor

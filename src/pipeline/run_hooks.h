@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 
+#include "core/process_group.h"
 #include "rank/progress.h"
 
 namespace velmor {
@@ -23,6 +24,8 @@ struct RunHooks {
   std::function<bool()> keepGoing{};
   // Told the level and the counts of each sweep of the windowed run as it ends. Empty: nobody listens.
   std::function<void(int32_t level, const SweepCounts& counts)> sweepDone{};
+  // The processes that run the ranking together (mpirun). Null: this process alone.
+  const ProcessGroup* processes = nullptr;
 };
 
 }  // namespace velmor

@@ -25,4 +25,17 @@ MaybeError checkPathLengths(const RunPaths& paths, InputLayout inputLayout) {
   return std::nullopt;
 }
 
+MaybeError checkProcessCount(const RunOptions& options, int processCount) {
+  if (processCount <= 1) return std::nullopt;
+  const std::string processes = std::to_string(processCount) + " processes";
+  const std::string hint = "the windows rank on one process: run it with mpirun -np 1, or without mpirun";
+  if (!options.settings.direction.isStrict()) {
+    return Error{"Ranking over " + processes + " needs a strict direction (--direction 2 or 3)", {hint}};
+  }
+  if (options.engine == RankingEngine::windows) {
+    return Error{"Ranking over " + processes + " needs the sorting engine, not --engine windows", {hint}};
+  }
+  return std::nullopt;
+}
+
 }  // namespace velmor

@@ -38,4 +38,8 @@ bool needsGeoFunctions(const RunOptions& options);
 // Rejects a path longer than its limit: 179 characters, 255 for the link file.
 MaybeError checkPathLengths(const RunPaths& paths, InputLayout inputLayout);
 
+// Over more than one process only the sorting engine ranks, in a strict direction: the windows
+// are one sequential process.
+MaybeError checkProcessCount(const RunOptions& options, int processCount);
+
 }  // namespace velmor

@@ -41,44 +41,80 @@ MaybeError rankTable(InputTable& table, const RunOptions& options, const RunHook
   return std::nullopt;
 }
 
+// A run on files up to the ranking, as runPipeline makes it on the process that writes the results.
+struct FileRun {
+  const RunOptions& options;
+  const RunHooks& hooks;
+  std::ostream& out;
+  Warnings warnings{hooks};
+  RunRecord record{};  // what the run report tells, gathered phase by phase
+  ResultSet results{.outputPrefix = options.paths.outputPrefix, .reportName = options.reportFile};
+  RunInput input{.table = {}, .linkInputs = {}, .rankMap = options.rankMap};
+  RankedCases ranked{};
+};
+
+// Every phase before the ranking: the checks of the paths, the input, the preparation, the link
+// inputs and the result files created.
+MaybeError readAndPrepare(FileRun& run, const GeoFunctions* geo) {
+  const RunOptions& options = run.options;
+  if (MaybeError error = checkReportPath(options)) return error;
+  if (MaybeError error = checkOutputPrefix(options, run.warnings.given)) return error;
+  if (MaybeError error = lockResultSet(run.results)) return error;
+  startInputDigests(options, run.record.digests);
+  // A warning given before the input failed (a raster read as a table) may tell why it failed.
+  MaybeError inputError = readRunInput(options, geo, run.out, run.input, run.warnings.given, run.record.digests);
+  run.warnings.tellNew();
+  if (inputError) return inputError;
+  run.record.table = countTable(run.input.table);
+  endPhase(run.record.times, "input");
+
+  if (MaybeError error = prepareCases(run.input.table, options, run.hooks, run.ranked)) return error;
+  if (MaybeError error = loadLinkInputs(options, run.ranked.cases.caseRank01.size(), run.out, run.input,
+                                        run.warnings.given, run.record.digests)) {
+    return error;
+  }
+  run.warnings.tellNew();
+  if (MaybeError error = createResultFiles(options, run.results)) return error;
+  endPhase(run.record.times, "prepare");
+  return std::nullopt;
+}
+
 }  // namespace
 
 MaybeError runPipeline(const RunOptions& options, const GeoFunctions* geo, const RunHooks& hooks) {
-  if (MaybeError error = checkReportPath(options)) return error;
   Console console(hooks);
   std::ostream& out = console.out;
-  RunRecord record;  // what the run report tells, gathered phase by phase
-  Warnings warnings{hooks};
+  FileRun run{.options = options, .hooks = hooks, .out = out};
+  // The other processes wait for this one's word before they rank with it.
+  MaybeError error = readAndPrepare(run, geo);
+  run.ranked.ranking.processes = hooks.processes;
+  if (MaybeError agreed = agreeToRank(run.ranked, run.input.table, std::move(error))) return agreed;
+  RunRecord& record = run.record;
+  RankedCases& ranked = run.ranked;
+  RunInput& input = run.input;
+  Warnings& warnings = run.warnings;
 
-  if (MaybeError error = checkOutputPrefix(options, warnings.given)) return error;
-  ResultSet results{.outputPrefix = options.paths.outputPrefix, .reportName = options.reportFile};
-  if (MaybeError error = lockResultSet(results)) return error;
-  startInputDigests(options, record.digests);
-  RunInput input{.table = {}, .linkInputs = {}, .rankMap = options.rankMap};
-  // A warning given before the input failed (a raster read as a table) may tell why it failed.
-  MaybeError inputError = readRunInput(options, geo, out, input, warnings.given, record.digests);
-  warnings.tellNew();
-  if (inputError) return inputError;
-  record.table = countTable(input.table);
-  endPhase(record.times, "input");
-
-  RankedCases ranked;
-  if (MaybeError error = prepareCases(input.table, options, hooks, ranked)) return error;
-  if (MaybeError error =
-          loadLinkInputs(options, ranked.cases.caseRank01.size(), out, input, warnings.given, record.digests)) {
-    return error;
-  }
-  warnings.tellNew();
-  if (MaybeError error = createResultFiles(options, results)) return error;
-  endPhase(record.times, "prepare");
-
-  rankPreparedCases(input.table, out, ranked, warnings.given);
+  rankPreparedCases(input.table, out, ranked, warnings.given, &record.processes);
   record.levels = ranked.levels;
   warnings.tellNew();
   input.table = {};  // the prepared values are not needed past the ranking
   endPhase(record.times, "ranking");
 
-  return writeResults(options, geo, ranked, input, results, warnings.given, out, record);
+  return writeResults(options, geo, ranked, input, run.results, warnings.given, out, record);
+}
+
+MaybeError joinRanking(const RunOptions& options, const GeoFunctions* geo, const RunHooks& hooks) {
+  std::ostream nowhere(nullptr);
+  RunInput input{.table = {}, .linkInputs = {}, .rankMap = options.rankMap};
+  std::vector<std::string> warnings;  // process 0 gives them
+  InputDigests noDigests;
+  RankedCases ranked;
+  MaybeError error = readRunInput(options, geo, nowhere, input, warnings, noDigests);
+  if (!error) error = prepareCases(input.table, options, hooks, ranked);
+  ranked.ranking.processes = hooks.processes;
+  if (MaybeError agreed = agreeToRank(ranked, input.table, std::move(error))) return agreed;
+  rankPreparedCases(input.table, nowhere, ranked, warnings);
+  return std::nullopt;
 }
 
 MaybeError rankArray(const ArrayTable& array, const RunOptions& options, const RunHooks& hooks, RankedCases& ranked) {

@@ -22,7 +22,14 @@ namespace velmor {
 // between "Started on" and "Finished on" to hooks.out, the warnings through hooks.warning. The
 // options come checked (finishOptions, checkPathLengths); geo may be null only when the run needs
 // none of its functions (needsGeoFunctions). Stops at the first error and gives it.
+// Over several processes (hooks.processes) this is process 0's part: it waits, before the ranking,
+// for the others' word (joinRanking) and gives the first error of any.
 MaybeError runPipeline(const RunOptions& options, const GeoFunctions* geo, const RunHooks& hooks);
+
+// The part of every other process in a run over several: the input read and prepared as process 0
+// reads it, without a word, then the ranking together; process 0 writes the results. Gives the
+// first error of any process before the ranking, which process 0 tells.
+MaybeError joinRanking(const RunOptions& options, const GeoFunctions* geo, const RunHooks& hooks);
 
 // The run on an array in place of a table, up to the ranking: the same screening (no variable
 // names), preparation and ranking, the ranking's lines to hooks.out.

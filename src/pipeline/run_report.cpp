@@ -71,6 +71,21 @@ Json countsJson(const RunRecord& record) {
   return counts;
 }
 
+Json processesJson(const std::vector<ProcessWork>& processes) {
+  Json list = Json::array();
+  for (const ProcessWork& work : processes) {
+    list.push_back({{"cases", work.cases},
+                    {"batches", work.batches},
+                    {"collectives", work.collectives},
+                    {"rowsSent", work.rowsSent},
+                    {"rowsReceived", work.rowsReceived},
+                    {"dominanceTests", work.dominanceTests},
+                    {"communicationSeconds", std::round(work.communicationSeconds * 1e6) / 1e6},
+                    {"searchSeconds", std::round(work.searchSeconds * 1e6) / 1e6}});
+  }
+  return list;
+}
+
 Json secondsJson(const PhaseTimes& times) {
   Json seconds = Json::object();
   for (const auto& [phase, phaseSeconds] : times.seconds) seconds[phase] = phaseSeconds;
@@ -89,6 +104,7 @@ Json runReportJson(const RunOptions& options, const RankingSettings& ranking,
   report["files"] = filesJson(options.paths, inputFiles);
   report["files"]["results"] = resultNames;
   report["counts"] = countsJson(record);
+  if (!record.processes.empty()) report["processes"] = processesJson(record.processes);
   // The warning lines alone: the hints after them are advice, not what the run met.
   Json warnings = Json::array();
   for (const std::string& line : warningsGiven) {

@@ -68,6 +68,7 @@ struct RunRecord {
   GridCoverage coverage;
   PhaseTimes times;
   InputDigests digests;
+  std::vector<ProcessWork> processes;  // a ranking over several processes: the work of each
 };
 
 // Finishes the digests of the text inputs, or hashes a raster input file (one more read of it),
@@ -76,8 +77,8 @@ struct RunRecord {
 // the command line, every setting as the run used it, the input files (path, size, SHA-256; the
 // group file null outside layout 1, the link file null for a raster input, and a raster's size
 // and SHA-256 null when it is named by a GDAL dataset name rather than a file path), the names of
-// the result files the run writes (resultNames), the counts, the warnings given and the seconds of
-// each phase with their total.
+// the result files the run writes (resultNames), the counts, over several processes the work of
+// each, the warnings given and the seconds of each phase with their total.
 MaybeError writeRunReport(OutputFile& file, const RunOptions& options, const RankingSettings& ranking,
                           const std::vector<std::string>& warningsGiven, const std::vector<std::string>& resultNames,
                           RunRecord& record);

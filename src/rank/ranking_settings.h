@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "core/process_group.h"
 #include "core/run_settings.h"
 #include "rank/progress.h"
 
@@ -39,6 +40,9 @@ struct RankingSettings {
   // Told the level and the counts of every sweep of the windowed run as it ends, a last one that
   // places no case included. Empty: nobody listens.
   std::function<void(int32_t level, const SweepCounts& counts)> sweepDone{};
+  // The processes that rank together; with more than one, by sorting (rankAcrossProcesses).
+  // Null: this process alone.
+  const ProcessGroup* processes = nullptr;
 };
 
 }  // namespace velmor

@@ -8,80 +8,12 @@
 #include "rank/block_order.h"
 #include "rank/dominance_kernel.h"
 #include "rank/final_ranks.h"
+#include "rank/first_failing.h"
 #include "rank/progress.h"
+#include "rank/sorted_cases.h"
 
 namespace velmor {
 namespace {
-
-// A case and its sum, side by side so that the sort reads them together.
-struct SortKey {
-  double sum;
-  int32_t caseIndex;
-};
-
-// The cases in the order of the sort, and which of them hold the same values as the one before.
-struct SortedCases {
-  std::vector<int32_t> order;
-  // 1: the case at this position holds the same values as the one before it. Such cases lie
-  // side by side in the order; they have the same dominators, so the same level, and dominate
-  // the same cases, so they need neither a search nor a place among the level's members.
-  std::vector<uint8_t> repeatsPrevious;
-};
-
-// Descending sums, then descending values, then ascending case number: a strict dominator is
-// at least as large everywhere and larger somewhere, so it always comes first. The workers sort
-// contiguous parts, then neighbouring runs are merged pairwise; the order is total, so the result
-// is the same for any number of parts.
-SortedCases dominatorsFirstOrder(const CaseRows& rows, const std::vector<double>& sums, ThreadPool& workers) {
-  const size_t count = rows.caseCount;
-  std::vector<SortKey> keys(count);
-  for (size_t c = 0; c < count; ++c) keys[c] = {sums[c], static_cast<int32_t>(c)};
-  const size_t length = rows.stride;
-  const auto before = [&rows, length](const SortKey& a, const SortKey& b) {
-    if (a.sum != b.sum) return a.sum > b.sum;
-    const float* x = rows.row(static_cast<size_t>(a.caseIndex));
-    const float* y = rows.row(static_cast<size_t>(b.caseIndex));
-    for (size_t k = 0; k < length; ++k) {
-      if (x[k] != y[k]) return x[k] > y[k];
-    }
-    return a.caseIndex < b.caseIndex;
-  };
-  const size_t runCount = std::max<size_t>(std::min<size_t>(count, workers.workerCount()), 1);
-  const auto run = [&keys, count, runCount](size_t index) {
-    return keys.begin() + static_cast<std::ptrdiff_t>(partStart(count, runCount, std::min(index, runCount)));
-  };
-  auto sortRun = [&](size_t index) { std::sort(run(index), run(index + 1), before); };
-  workers.run(runCount, sortRun);
-  for (size_t width = 1; width < runCount; width *= 2) {
-    auto merge = [&](size_t pair) {
-      const size_t first = 2 * width * pair;
-      std::inplace_merge(run(first), run(first + width), run(first + 2 * width), before);
-    };
-    workers.run((runCount + 2 * width - 1) / (2 * width), merge);
-  }
-  SortedCases sorted{std::vector<int32_t>(count), std::vector<uint8_t>(count, 0)};
-  for (size_t index = 0; index < count; ++index) {
-    sorted.order[index] = keys[index].caseIndex;
-    // Compared as the order compares them: a NaN repeats nothing.
-    if (index == 0 || keys[index].sum != keys[index - 1].sum) continue;
-    const float* row = rows.row(static_cast<size_t>(keys[index].caseIndex));
-    const float* previousRow = rows.row(static_cast<size_t>(keys[index - 1].caseIndex));
-    sorted.repeatsPrevious[index] = std::equal(row, row + length, previousRow) ? 1 : 0;
-  }
-  return sorted;
-}
-
-// How many values of each row the levels keep side by side: whole blocks of the kernels' width.
-// One block rules out as many would-be dominators, in the measurements, as four did, and takes a
-// quarter of the memory (32 bytes a case).
-constexpr size_t sampleBlocks = 1;
-constexpr size_t sampleCount = sampleBlocks * rowAlignment;
-
-// One level of the sort: its members in the order they joined, and their sampled values.
-struct SortLevel {
-  std::vector<int32_t> members;
-  std::vector<float> samples;  // sampleCount values per member
-};
 
 // The cases of the batch being placed, by position in the batch.
 struct Batch {
@@ -103,66 +35,10 @@ constexpr size_t noCase = SIZE_MAX;
 // 3,000,000 cases).
 constexpr size_t rowPrefetchDistance = 4;
 
-// sampleCount positions spread evenly over the values of a row (repeated for short rows); none
-// for rows without values.
-std::vector<size_t> sampledPositions(const CaseRows& rows) {
-  const size_t length = rows.weighted ? 2 * rows.variableCount : rows.variableCount;
-  if (length == 0) return {};
-  std::vector<size_t> positions(sampleCount);
-  for (size_t k = 0; k < sampleCount; ++k) positions[k] = k * length / sampleCount;
-  return positions;
-}
-
 // Cases searched against the same levels in one job of the workers; with one worker, none share
 // a search. Larger batches cost fewer jobs, but more searches again for cases placed earlier in
 // the batch, one after the other.
 size_t batchSize(const ThreadPool& workers) { return workers.workerCount() == 1 ? 1 : 128; }
-
-// The first level in [low, high) that fails the test, for a test that holds on a first run of
-// levels and fails on all the others.
-template <typename Holds>
-size_t firstFailing(size_t low, size_t high, const Holds& holds) {
-  while (low < high) {
-    const size_t middle = low + (high - low) / 2;
-    if (holds(middle)) {
-      low = middle + 1;
-    } else {
-      high = middle;
-    }
-  }
-  return low;
-}
-
-// The first level in [low, high) that fails the test, searched outward from guess (brought into
-// the range) in doubling steps, then by halves: fewer probes than halving alone when the answer
-// lies near the guess.
-template <typename Holds>
-size_t firstFailingNear(size_t low, size_t high, size_t guess, const Holds& holds) {
-  if (low >= high) return low;
-  guess = std::clamp(guess, low, high - 1);
-  if (holds(guess)) {
-    low = guess + 1;
-    for (size_t step = 1; low < high; step *= 2) {
-      const size_t probe = std::min(low + step - 1, high - 1);
-      if (!holds(probe)) {
-        high = probe;
-        break;
-      }
-      low = probe + 1;
-    }
-  } else {
-    high = guess;
-    for (size_t step = 1; high > low; step *= 2) {
-      const size_t probe = high - std::min(step, high - low);
-      if (holds(probe)) {
-        low = probe + 1;
-        break;
-      }
-      high = probe;
-    }
-  }
-  return firstFailing(low, high, holds);
-}
 
 // The search for every case's level: what it compares, the levels found so far and the batch
 // being placed.

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/run_data.h"
+#include "core/thread_pool.h"
+
+namespace velmor {
+
+// The cases in the order of the sort, and which of them hold the same values as the one before.
+struct SortedCases {
+  std::vector<int32_t> order;
+  // 1: the case at this position holds the same values as the one before it. Such cases lie
+  // side by side in the order; they have the same dominators, so the same level, and dominate
+  // the same cases, so they need neither a search nor a place among the level's members.
+  std::vector<uint8_t> repeatsPrevious;
+};
+
+// Descending sums, then descending values, then ascending case number: a strict dominator is
+// at least as large everywhere and larger somewhere, so it always comes first. The workers sort
+// contiguous parts, then neighbouring runs are merged pairwise; the order is total, so the result
+// is the same for any number of parts.
+SortedCases dominatorsFirstOrder(const CaseRows& rows, const std::vector<double>& sums, ThreadPool& workers);
+
+// How many values of each row the levels keep side by side: whole blocks of the kernels' width.
+// One block rules out as many would-be dominators, in the measurements, as four did, and takes a
+// quarter of the memory (32 bytes a case).
+constexpr size_t sampleBlocks = 1;
+constexpr size_t sampleCount = sampleBlocks * rowAlignment;
+
+// One level of the sort: its members in the order they joined, and their sampled values.
+struct SortLevel {
+  std::vector<int32_t> members;
+  std::vector<float> samples;  // sampleCount values per member
+};
+
+// sampleCount positions spread evenly over the values of a row (repeated for short rows); none
+// for rows without values.
+std::vector<size_t> sampledPositions(const CaseRows& rows);
+
+}  // namespace velmor
