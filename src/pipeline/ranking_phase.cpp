@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <optional>
+#include <utility>
 #include <string>
 
 #include "prepare/prepare_rows.h"
@@ -41,7 +43,17 @@ MaybeError agreeToRank(const RankedCases& ranked, const InputTable& table, Maybe
                   " processes needs values that order",
                   {"rank this input on one process, where the windows rank it"}};
   }
-  return firstError(*processes, error);
+  if (MaybeError first = firstError(*processes, error)) return first;
+  // Every process read the input for itself: a node that sees another file (or another version
+  // of it) would rank other rows.
+  const auto range = [processes](uint64_t value) {
+    return std::pair{UINT64_MAX - processes->maximum(UINT64_MAX - value), processes->maximum(value)};
+  };
+  const auto [fewestCases, mostCases] = range(table.rows.caseCount);
+  const auto [fewestValues, mostValues] = range(table.rows.stride);
+  if (fewestCases == mostCases && fewestValues == mostValues) return std::nullopt;
+  return Error{"The processes read different inputs (from " + std::to_string(fewestCases) + " to " +
+               std::to_string(mostCases) + " cases): every process must read the same input"};
 }
 
 void rankPreparedCases(const InputTable& table, std::ostream& out, RankedCases& ranked,

@@ -37,8 +37,9 @@ void rankPreparedCases(const InputTable& table, std::ostream& out, RankedCases& 
                        std::vector<std::string>& warnings, std::vector<ProcessWork>* processWork = nullptr);
 
 // Over several processes, once each has prepared its rows or failed: the first failure of any
-// process (with its own error, or the rows' values that the ranking over processes cannot order),
-// the same on every process. On one process, its own error.
+// process (its own error, or values that the ranking over processes cannot order), the same on
+// every process, or else an error when they read inputs of different sizes. On one process, its
+// own error.
 MaybeError agreeToRank(const RankedCases& ranked, const InputTable& table, MaybeError error);
 
 }  // namespace velmor

@@ -172,7 +172,7 @@ struct ProcessSearch {
   }
 
   bool ownMemberDominates(size_t level, const float* row, const float* sample, uint64_t& tests) const;
-  bool batchMemberDominates(size_t level, size_t i) const;
+  bool batchMemberDominates(size_t level, size_t i, uint64_t& tests) const;
   void startBatch(size_t start, size_t end);
   void searchBatch();
   void probeRound(const std::vector<size_t>& active, std::vector<uint8_t>& holds);
@@ -192,9 +192,10 @@ bool ProcessSearch::ownMemberDominates(size_t level, const float* row, const flo
   return false;
 }
 
-bool ProcessSearch::batchMemberDominates(size_t level, size_t i) const {
+bool ProcessSearch::batchMemberDominates(size_t level, size_t i, uint64_t& tests) const {
   if (batchMembers[level].batchNumber != batchNumber) return false;
   for (size_t j = batchMembers[level].newest; j != noCase; j = previousInLevel[j]) {
+    ++tests;
     if (atLeast(batchSample(j), batchSample(i), sampleOrder.data(), sampleBlocks) &&
         dominates(batchRow(j), batchRow(i), blockOrder.data(), blockCount)) {
       return true;
@@ -282,7 +283,7 @@ void ProcessSearch::placeBatch() {
     }
     const size_t found = searches[i].result();
     const size_t level = firstFailingNear(found, levelCount, found, [&](size_t searched) {
-      return batchMemberDominates(searched, i);
+      return batchMemberDominates(searched, i, work.dominanceTests);
     });
     if (level == levelCount) {
       ++levelCount;

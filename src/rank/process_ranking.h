@@ -18,7 +18,8 @@ struct ProcessWork {
   uint64_t collectives = 0;      // the collective calls it took part in (every process the same)
   uint64_t rowsSent = 0;         // the rows it broadcast to the others
   uint64_t rowsReceived = 0;     // the rows it received from them
-  uint64_t dominanceTests = 0;   // the tests of one of its cases against a case of a batch
+  uint64_t dominanceTests = 0;   // of a case of a batch against one of its level members or, as
+                                 // the batch's owner, against a case of the batch
   double communicationSeconds = 0;
   double searchSeconds = 0;
 };

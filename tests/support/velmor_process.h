@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -29,7 +30,8 @@ struct RunningProcess {
   int errorPipe = -1;
 };
 
-inline RunningProcess startVelmor(const std::vector<std::string>& arguments, const std::filesystem::path& folder) {
+// Starts the program at words[0] with the arguments that follow, in folder.
+inline RunningProcess startProgram(std::vector<std::string> words, const std::filesystem::path& folder) {
   int output[2];
   int errors[2];
   if (pipe2(output, O_CLOEXEC) != 0 || pipe2(errors, O_CLOEXEC) != 0) return {};
@@ -38,13 +40,11 @@ inline RunningProcess startVelmor(const std::vector<std::string>& arguments, con
   posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, errors[1], STDERR_FILENO);
   posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-  std::vector<std::string> words{VELMOR_BINARY};
-  words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   RunningProcess process;
-  const int spawned = posix_spawn(&process.pid, VELMOR_BINARY, &actions, nullptr, argv.data(), environ);
+  const int spawned = posix_spawn(&process.pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(output[1]);
   close(errors[1]);
@@ -52,6 +52,12 @@ inline RunningProcess startVelmor(const std::vector<std::string>& arguments, con
   process.errorPipe = errors[0];
   if (spawned != 0) process.pid = -1;
   return process;
+}
+
+inline RunningProcess startVelmor(const std::vector<std::string>& arguments, const std::filesystem::path& folder) {
+  std::vector<std::string> words{VELMOR_BINARY};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  return startProgram(std::move(words), folder);
 }
 
 // Reads both pipes until the output holds text (or, with an empty text, until both close).
@@ -87,12 +93,18 @@ inline void finish(RunningProcess& process, ProcessResult& result) {
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
 }
 
-inline ProcessResult runVelmor(const std::vector<std::string>& arguments, const std::filesystem::path& folder) {
-  RunningProcess process = startVelmor(arguments, folder);
+inline ProcessResult runProgram(std::vector<std::string> words, const std::filesystem::path& folder) {
+  RunningProcess process = startProgram(std::move(words), folder);
   ProcessResult result;
   if (process.pid < 0) return result;
   finish(process, result);
   return result;
+}
+
+inline ProcessResult runVelmor(const std::vector<std::string>& arguments, const std::filesystem::path& folder) {
+  std::vector<std::string> words{VELMOR_BINARY};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  return runProgram(std::move(words), folder);
 }
 
 }  // namespace velmor::testing
