@@ -35,6 +35,42 @@ uint64_t maximum(uint64_t value) {
   return largest;
 }
 
+double smallest(double value) {
+  double least = 0;
+  MPI_Allreduce(&value, &least, 1, MPI_DOUBLE, MPI_MIN, MPI_COMM_WORLD);
+  return least;
+}
+
+void allGather(const void* mine, size_t bytes, void* all) {
+  MPI_Allgather(mine, intCount(bytes), MPI_BYTE, all, intCount(bytes), MPI_BYTE, MPI_COMM_WORLD);
+}
+
+// Counts and places in records of a type of their own, so that only the record counts need to
+// fit an int.
+void exchange(const void* send, const uint64_t* sendCounts, void* receive, const uint64_t* receiveCounts,
+              size_t recordBytes) {
+  int size = 1;
+  MPI_Comm_size(MPI_COMM_WORLD, &size);
+  std::vector<int> sent(static_cast<size_t>(size)), sentAt(sent.size()), received(sent.size()),
+      receivedAt(sent.size());
+  uint64_t sendAt = 0;
+  uint64_t receiveAt = 0;
+  for (size_t p = 0; p < sent.size(); ++p) {
+    sent[p] = intCount(sendCounts[p]);
+    sentAt[p] = intCount(sendAt);
+    received[p] = intCount(receiveCounts[p]);
+    receivedAt[p] = intCount(receiveAt);
+    sendAt += sendCounts[p];
+    receiveAt += receiveCounts[p];
+  }
+  MPI_Datatype record;
+  MPI_Type_contiguous(intCount(recordBytes), MPI_BYTE, &record);
+  MPI_Type_commit(&record);
+  MPI_Alltoallv(send, sent.data(), sentAt.data(), record, receive, received.data(), receivedAt.data(), record,
+                MPI_COMM_WORLD);
+  MPI_Type_free(&record);
+}
+
 int worldRank() {
   int rank = 0;
   MPI_Comm_rank(MPI_COMM_WORLD, &rank);
@@ -97,6 +133,9 @@ ProcessGroup startProcesses(int& argc, char**& argv) {
                       .orBytes = orBytes,
                       .broadcast = broadcast,
                       .maximum = maximum,
+                      .smallest = smallest,
+                      .allGather = allGather,
+                      .exchange = exchange,
                       .gatherInt32 = gatherInt32,
                       .gatherDoubles = gatherDoubles};
 }

@@ -23,6 +23,16 @@ struct ProcessGroup {
   void (*broadcast)(void* data, size_t bytes, int root) = nullptr;
   // The largest of every process's value, on every process.
   uint64_t (*maximum)(uint64_t value) = nullptr;
+  // The smallest of every process's value, on every process.
+  double (*smallest)(double value) = nullptr;
+  // Every process's bytes (as many on each), one after the other in the order of the processes,
+  // into all on every process.
+  void (*allGather)(const void* mine, size_t bytes, void* all) = nullptr;
+  // Records of recordBytes each: sendCounts[p] of them from send (one run per process, in the
+  // order of the processes) to process p, and receiveCounts[p] from process p into receive, in
+  // the same order. Fewer than 2^31 records per process.
+  void (*exchange)(const void* send, const uint64_t* sendCounts, void* receive, const uint64_t* receiveCounts,
+                   size_t recordBytes) = nullptr;
   // Every process's count values, one after the other in the order of the processes, into
   // gathered on process 0 (which sized it to their sum; null elsewhere). counts on process 0 only.
   void (*gatherInt32)(const int32_t* values, size_t count, int32_t* gathered, const size_t* counts) = nullptr;
@@ -32,6 +42,18 @@ struct ProcessGroup {
 
 // Whether a run has other processes to share its work with.
 inline bool sharesWork(const ProcessGroup* group) { return group != nullptr && group->size > 1; }
+
+// Which of the cases a process loads: part `part` of partCount contiguous parts of the cases
+// (partStart), as they stand in the input.
+struct CaseShare {
+  size_t part = 0;
+  size_t partCount = 1;
+};
+
+inline CaseShare caseShare(const ProcessGroup* group) {
+  return sharesWork(group) ? CaseShare{static_cast<size_t>(group->rank), static_cast<size_t>(group->size)}
+                           : CaseShare{};
+}
 
 // The error of the first process (by rank) that failed, the same on every process; none when none
 // did. Every process passes its own.

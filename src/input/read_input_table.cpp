@@ -68,9 +68,12 @@ void countLines(BlockPart& part) {
   });
 }
 
-// Stores the kept columns of the part's rows; stops at the first value out of range.
-void loadPart(BlockPart& part, char separator, const std::vector<int32_t>& matrixRow, CaseRows& rows) {
+// Stores the kept columns of the part's rows from case firstCase on (the others are read into a
+// row of their own, for what they hold); stops at the first value out of range.
+void loadPart(BlockPart& part, char separator, const std::vector<int32_t>& matrixRow, size_t firstCase,
+              CaseRows& rows) {
   std::vector<std::string_view> tokens;
+  std::vector<float> elsewhere;
   int64_t caseIndex = part.firstCase;
   uint64_t fileLine = part.firstFileLine;
   forEachLine(part.text, [&](std::string_view line) {
@@ -78,7 +81,9 @@ void loadPart(BlockPart& part, char separator, const std::vector<int32_t>& matri
     if (part.outOfRange || isSkippedLine(line)) return;
     const int64_t thisCase = caseIndex++;
     if (thisCase < 0) return;
-    float* row = rows.row(static_cast<size_t>(thisCase));
+    const size_t position = static_cast<size_t>(thisCase) - firstCase;  // wraps below firstCase
+    if (position >= rows.caseCount) elsewhere.resize(rows.stride);
+    float* row = position < rows.caseCount ? rows.row(position) : elsewhere.data();
     std::fill(row, row + rows.stride, 0.0f);
     // A row refused here may hold some of its values already: the ones read below write again.
     if (readPlainRow(line, separator, matrixRow, row)) return;
@@ -352,10 +357,13 @@ MaybeError screen(LineReader& reader, char separator, const std::string& path, I
 
 // The second pass, through a reader at the start of the file, opened in blocks of loadBlockBytes.
 MaybeError load(LineReader& reader, const std::string& path, const RunSettings& settings,
-                const TableScreening& screening, ThreadPool& workers, InputTable& table, TableFindings& found) {
+                const TableScreening& screening, CaseShare share, ThreadPool& workers, InputTable& table,
+                TableFindings& found) {
   const auto caseCount = static_cast<size_t>(screening.caseCount);
   const auto variableCount = static_cast<size_t>(screening.variableCount);
-  const uint64_t needed = caseRowsBytes(caseCount, variableCount, settings.order.isWeighted());
+  const size_t firstCase = partStart(caseCount, share.partCount, share.part);
+  const size_t ownCount = partStart(caseCount, share.partCount, share.part + 1) - firstCase;
+  const uint64_t needed = caseRowsBytes(ownCount, variableCount, settings.order.isWeighted());
   const uint64_t available = usableMemoryBytes();
   MaybeError tooLarge = Error{"Not enough memory for the table of " + path + ": " + std::to_string(variableCount) +
                               " variables * " + std::to_string(caseCount) + " cases need " +
@@ -364,13 +372,14 @@ MaybeError load(LineReader& reader, const std::string& path, const RunSettings& 
   try {
     // Every row is written whole by the loading below, zeros included, by the worker that
     // parses it.
-    shapeUnfilledCaseRows(table.rows, caseCount, variableCount, settings.order.isWeighted());
+    shapeUnfilledCaseRows(table.rows, ownCount, variableCount, settings.order.isWeighted());
   } catch (const std::exception&) {  // bad_alloc, or length_error beyond what a vector can hold
     table.rows = {};
     return tooLarge;
   }
   table.caseCount = screening.caseCount;
   table.variableCount = screening.variableCount;
+  table.firstCase = firstCase;
 
   const std::vector<int32_t> matrixRow = keptColumnPositions(screening.keepFlags);
   if (variableCount == 0) {
@@ -406,11 +415,11 @@ MaybeError load(LineReader& reader, const std::string& path, const RunSettings& 
       return Error{"The input file " + path + " changed while it was being read"};
     }
     // One worker reads the next block while the others load this one.
-    auto loadOne = [&reader, &parts, separator, &matrixRow, &table](size_t job) {
+    auto loadOne = [&reader, &parts, separator, &matrixRow, firstCase, &table](size_t job) {
       if (job == 0) {
         reader.readAhead();
       } else {
-        loadPart(parts[job - 1], separator, matrixRow, table.rows);
+        loadPart(parts[job - 1], separator, matrixRow, firstCase, table.rows);
       }
     };
     workers.run(parts.size() + 1, loadOne);
@@ -456,11 +465,11 @@ MaybeError screenVariables(const std::string& path, InputLayout inputLayout, Tab
 }
 
 MaybeError loadValues(const std::string& path, const RunSettings& settings, const TableScreening& screening,
-                      InputTable& table, TableFindings& found, unsigned threadCount) {
+                      InputTable& table, TableFindings& found, unsigned threadCount, CaseShare share) {
   LineReader reader;
   if (!reader.open(path, loadBlockBytes)) return cannotOpen(path);
   ThreadPool workers(threadCount);
-  return load(reader, path, settings, screening, workers, table, found);
+  return load(reader, path, settings, screening, share, workers, table, found);
 }
 
 void printTableSummary(std::ostream& out, const TableScreening& screening) {
@@ -477,7 +486,7 @@ void printTableSummary(std::ostream& out, const TableScreening& screening) {
 
 MaybeError readInputTable(const std::string& path, const RunSettings& settings, std::ostream& out,
                           InputTable& table, std::vector<std::string>& warnings, unsigned threadCount,
-                          ByteDigest* digest) {
+                          ByteDigest* digest, CaseShare share) {
   if (const std::optional<std::string_view> format = rasterFormatOfFile(path)) {
     if (MaybeError error = giveFindings({rasterFileReport(path, *format)}, settings.strictInput, warnings)) {
       return error;
@@ -493,7 +502,7 @@ MaybeError readInputTable(const std::string& path, const RunSettings& settings, 
   if (MaybeError error = screen(reader, separator, path, settings.inputLayout, workers, screening)) return error;
   if (!reader.rewind()) return cannotRead(path);
   TableFindings found;
-  if (MaybeError error = load(reader, path, settings, screening, workers, table, found)) return error;
+  if (MaybeError error = load(reader, path, settings, screening, share, workers, table, found)) return error;
   // The findings within the lines first, then those about the whole table.
   std::vector<FindingReport> reports = tableFindingReports(
       path, settings.inputLayout, screening.keepFlags.size(), combineFindings(screening, std::move(found)));

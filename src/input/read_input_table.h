@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/process_group.h"
 #include "core/run_data.h"
 #include "core/run_settings.h"
 #include "input/file_digest.h"
@@ -47,6 +48,7 @@ struct TableScreening {
 // The input phase's results.
 struct InputTable {
   CaseRows rows;  // case-major values of the kept columns; for order 4 with room for the weighted ones
+  size_t firstCase = 0;  // the case of the first row: a process's share of the cases starts there
   std::vector<std::string> variableNames;
   int32_t variableCount = 0;
   int32_t caseCount = 0;
@@ -61,9 +63,10 @@ MaybeError screenVariables(const std::string& path, InputLayout inputLayout, Tab
 // Second pass: shapes the rows once and stores the values of the kept columns; a cell the row
 // holds no token for stays 0. Reports the first value out of range in the file, counting the
 // one the first pass found. Counts the kept columns' values that are not numbers and every row's
-// length into found. Split over threadCount workers as the first pass.
+// length into found. Split over threadCount workers as the first pass. Stores only the rows of
+// the share of the cases, and finds what it finds in every row.
 MaybeError loadValues(const std::string& path, const RunSettings& settings, const TableScreening& screening,
-                      InputTable& table, TableFindings& found, unsigned threadCount);
+                      InputTable& table, TableFindings& found, unsigned threadCount, CaseShare share = {});
 
 // The summary: counts, then the kept columns' names each followed by a space.
 void printTableSummary(std::ostream& out, const TableScreening& screening);
@@ -72,9 +75,10 @@ void printTableSummary(std::ostream& out, const TableScreening& screening);
 // loading, the doubtful input found (appended to warnings, or with settings.strictInput the first
 // as the error), summary; threadCount as for both passes. A raster's signature is told, or with
 // strictInput the error, before the file is read as a table.
-// With a digest, adds every byte of the file to it once, from the same reads.
+// With a digest, adds every byte of the file to it once, from the same reads. Loads the rows of
+// the share of the cases alone (loadValues).
 MaybeError readInputTable(const std::string& path, const RunSettings& settings, std::ostream& out,
                           InputTable& table, std::vector<std::string>& warnings, unsigned threadCount,
-                          ByteDigest* digest = nullptr);
+                          ByteDigest* digest = nullptr, CaseShare share = {});
 
 }  // namespace velmor

@@ -17,12 +17,14 @@ MaybeError prepareCases(InputTable& table, const RunOptions& options, const RunH
   const RunSettings& settings = options.settings;
   restartRandomSequence();
   if (const std::optional<size_t> overflow =
-          prepareRows(table.rows, settings.order, settings.transform, options.threadCount)) {
-    return Error{"Value out of range in case " + std::to_string(*overflow) +
+          prepareRows(table.rows, settings.order, settings.transform, options.threadCount, hooks.processes)) {
+    return Error{"Value out of range in case " + std::to_string(table.firstCase + *overflow) +
                  " once prepared: shifted by the smallest value or summed for the order, it passes 3.4e38"};
   }
   orientRows(table.rows, settings.direction);
-  ranked.cases = makeCaseVectors(table.caseCount);
+  // Over several processes process 0 gathers the levels and writes the results.
+  const bool holdsResults = !sharesWork(hooks.processes) || hooks.processes->rank == 0;
+  ranked.cases = makeCaseVectors(holdsResults ? table.caseCount : 0);
   ranked.ranking = rankingSettings(settings, table.caseCount, options.engine, options.threadCount);
   ranked.ranking.quiet = options.quiet;
   ranked.ranking.console = hooks.outKind;
@@ -30,6 +32,10 @@ MaybeError prepareCases(InputTable& table, const RunOptions& options, const RunH
   ranked.ranking.sweepDone = hooks.sweepDone;
   ranked.ranking.processes = hooks.processes;
   return std::nullopt;
+}
+
+MaybeError agreeOnInput(const ProcessGroup* processes, MaybeError error) {
+  return sharesWork(processes) ? firstError(*processes, error) : error;
 }
 
 MaybeError agreeToRank(const RankedCases& ranked, const InputTable& table, MaybeError error) {
@@ -49,19 +55,26 @@ MaybeError agreeToRank(const RankedCases& ranked, const InputTable& table, Maybe
   const auto range = [processes](uint64_t value) {
     return std::pair{UINT64_MAX - processes->maximum(UINT64_MAX - value), processes->maximum(value)};
   };
-  const auto [fewestCases, mostCases] = range(table.rows.caseCount);
+  const auto [fewestCases, mostCases] = range(static_cast<uint64_t>(table.caseCount));
   const auto [fewestValues, mostValues] = range(table.rows.stride);
   if (fewestCases == mostCases && fewestValues == mostValues) return std::nullopt;
   return Error{"The processes read different inputs (from " + std::to_string(fewestCases) + " to " +
                std::to_string(mostCases) + " cases): every process must read the same input"};
 }
 
-void rankPreparedCases(const InputTable& table, std::ostream& out, RankedCases& ranked,
-                       std::vector<std::string>& warnings, std::vector<ProcessWork>* processWork) {
+void rankPreparedCases(InputTable& table, std::ostream& out, RankedCases& ranked, std::vector<std::string>& warnings,
+                       std::vector<ProcessWork>* processWork) {
   out << "Ranking data by " << ranked.ranking.order.consoleName() << " ..." << std::endl;
-  RankingEngine engineRan = ranked.ranking.engine;
-  ranked.lastLevel = rankCases(ranked.cases, table.rows, ranked.ranking, out, &engineRan, processWork);
-  ranked.ranking.engine = engineRan;
+  if (const ProcessGroup* processes = ranked.ranking.processes; sharesWork(processes)) {
+    std::vector<ProcessWork> work;
+    ranked.lastLevel = rankAcrossProcesses(ranked.cases, std::move(table.rows), table.firstCase, ranked.ranking,
+                                           *processes, out, processWork != nullptr ? *processWork : work);
+    ranked.ranking.engine = RankingEngine::sort;
+  } else {
+    RankingEngine engineRan = ranked.ranking.engine;
+    ranked.lastLevel = rankCases(ranked.cases, table.rows, ranked.ranking, out, &engineRan);
+    ranked.ranking.engine = engineRan;
+  }
   out.flush();
   ranked.levels = countLevels(ranked.cases, ranked.lastLevel);
   if (ranked.levels.casesUnseparated != 0) {

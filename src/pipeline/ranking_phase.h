@@ -11,6 +11,7 @@
 #include "pipeline/run_hooks.h"
 #include "pipeline/run_options.h"
 #include "pipeline/run_report.h"
+#include "rank/process_ranking.h"
 #include "rank/ranking.h"
 
 namespace velmor {
@@ -33,8 +34,13 @@ MaybeError prepareCases(InputTable& table, const RunOptions& options, const RunH
 // engine (its progress display to out as well), counts the cases of each level, and appends the
 // warning about cases no sweep placed to warnings. Over several processes every process calls it,
 // and processWork gets the work of each on process 0.
-void rankPreparedCases(const InputTable& table, std::ostream& out, RankedCases& ranked,
-                       std::vector<std::string>& warnings, std::vector<ProcessWork>* processWork = nullptr);
+// Over several processes the rows are moved into the ranking and table keeps none.
+void rankPreparedCases(InputTable& table, std::ostream& out, RankedCases& ranked, std::vector<std::string>& warnings,
+                       std::vector<ProcessWork>* processWork = nullptr);
+
+// Over several processes, once each has read its input or failed: the first failure of any
+// process, the same on every process. On one process, its own error.
+MaybeError agreeOnInput(const ProcessGroup* processes, MaybeError error);
 
 // Over several processes, once each has prepared its rows or failed: the first failure of any
 // process (its own error, or values that the ranking over processes cannot order), the same on

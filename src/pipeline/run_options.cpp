@@ -35,6 +35,11 @@ MaybeError checkProcessCount(const RunOptions& options, int processCount) {
   if (options.engine == RankingEngine::windows) {
     return Error{"Ranking over " + processes + " needs the sorting engine, not --engine windows", {hint}};
   }
+  if (options.settings.transform.addsNoise()) {
+    return Error{"Ranking over " + processes + " cannot add the noise of --transform " +
+                     std::to_string(options.settings.transform.number) + ", which is drawn case after case",
+                 {"add noise on one process: run it with mpirun -np 1, or without mpirun"}};
+  }
   return std::nullopt;
 }
 

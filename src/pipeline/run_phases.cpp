@@ -12,8 +12,24 @@
 
 namespace velmor {
 
+namespace {
+
+// Drops the rows outside the share of the cases, in place.
+void keepShare(InputTable& table, CaseShare share) {
+  if (share.partCount == 1) return;
+  CaseRows& rows = table.rows;
+  const size_t first = partStart(rows.caseCount, share.partCount, share.part);
+  const size_t count = partStart(rows.caseCount, share.partCount, share.part + 1) - first;
+  std::copy(rows.row(first), rows.row(first + count), rows.row(0));
+  rows.caseCount = count;
+  rows.data.resize(count * rows.stride);
+  table.firstCase = first;
+}
+
+}  // namespace
+
 MaybeError readRunInput(const RunOptions& options, const GeoFunctions* geo, std::ostream& out, RunInput& input,
-                        std::vector<std::string>& warnings, InputDigests& digests) {
+                        std::vector<std::string>& warnings, InputDigests& digests, CaseShare share) {
   if (!input.rankMap.likeRaster.empty()) {
     TemplateRaster raster;
     if (MaybeError error = geo->readTemplateRaster(input.rankMap.likeRaster, raster)) return error;
@@ -22,7 +38,7 @@ MaybeError readRunInput(const RunOptions& options, const GeoFunctions* geo, std:
   const std::string& inputFile = options.paths.inputFile;
   if (!options.rasterInput) {
     return readInputTable(inputFile, options.settings, out, input.table, warnings, options.threadCount,
-                          digestToTake(digests.input));
+                          digestToTake(digests.input), share);
   }
   RasterCases cases;
   if (MaybeError error =
@@ -31,6 +47,7 @@ MaybeError readRunInput(const RunOptions& options, const GeoFunctions* geo, std:
   }
   takeTemplateRaster(input.rankMap, cases.grid);
   input.linkInputs.link = std::move(cases.link);
+  keepShare(input.table, share);
   return std::nullopt;
 }
 

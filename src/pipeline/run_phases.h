@@ -32,8 +32,9 @@ struct RunInput {
 // summarised by readInputTable) or the raster, which also gives the grid and the link of every
 // case to its pixel. geo may be null for a table without a --like raster.
 // The table's digest, when digests.input holds one, is taken from the reads of the table.
+// Keeps the rows of the share of the cases alone (a raster's are read whole first).
 MaybeError readRunInput(const RunOptions& options, const GeoFunctions* geo, std::ostream& out, RunInput& input,
-                        std::vector<std::string>& warnings, InputDigests& digests);
+                        std::vector<std::string>& warnings, InputDigests& digests, CaseShare share = {});
 
 // The link and group files, checked, announced and read, and the grid checked against the map's
 // shape; a raster's cases were placed while it was read, so it is only announced.

@@ -53,21 +53,27 @@ struct FileRun {
   RankedCases ranked{};
 };
 
-// Every phase before the ranking: the checks of the paths, the input, the preparation, the link
-// inputs and the result files created.
-MaybeError readAndPrepare(FileRun& run, const GeoFunctions* geo) {
+// The checks of the paths and the input phase.
+MaybeError readInput(FileRun& run, const GeoFunctions* geo) {
   const RunOptions& options = run.options;
   if (MaybeError error = checkReportPath(options)) return error;
   if (MaybeError error = checkOutputPrefix(options, run.warnings.given)) return error;
   if (MaybeError error = lockResultSet(run.results)) return error;
   startInputDigests(options, run.record.digests);
   // A warning given before the input failed (a raster read as a table) may tell why it failed.
-  MaybeError inputError = readRunInput(options, geo, run.out, run.input, run.warnings.given, run.record.digests);
+  MaybeError inputError = readRunInput(options, geo, run.out, run.input, run.warnings.given, run.record.digests,
+                                       caseShare(run.hooks.processes));
   run.warnings.tellNew();
   if (inputError) return inputError;
   run.record.table = countTable(run.input.table);
   endPhase(run.record.times, "input");
+  return std::nullopt;
+}
 
+// Every phase after the input and before the ranking: the preparation, the link inputs and the
+// result files created.
+MaybeError prepareRun(FileRun& run) {
+  const RunOptions& options = run.options;
   if (MaybeError error = prepareCases(run.input.table, options, run.hooks, run.ranked)) return error;
   if (MaybeError error = loadLinkInputs(options, run.ranked.cases.caseRank01.size(), run.out, run.input,
                                         run.warnings.given, run.record.digests)) {
@@ -85,8 +91,10 @@ MaybeError runPipeline(const RunOptions& options, const GeoFunctions* geo, const
   Console console(hooks);
   std::ostream& out = console.out;
   FileRun run{.options = options, .hooks = hooks, .out = out};
-  // The other processes wait for this one's word before they rank with it.
-  MaybeError error = readAndPrepare(run, geo);
+  // The other processes wait for this one's word once each has read its input, and again before
+  // they rank with it.
+  if (MaybeError error = agreeOnInput(hooks.processes, readInput(run, geo))) return error;
+  MaybeError error = prepareRun(run);
   run.ranked.ranking.processes = hooks.processes;
   if (MaybeError agreed = agreeToRank(run.ranked, run.input.table, std::move(error))) return agreed;
   RunRecord& record = run.record;
@@ -109,8 +117,12 @@ MaybeError joinRanking(const RunOptions& options, const GeoFunctions* geo, const
   std::vector<std::string> warnings;  // process 0 gives them
   InputDigests noDigests;
   RankedCases ranked;
-  MaybeError error = readRunInput(options, geo, nowhere, input, warnings, noDigests);
-  if (!error) error = prepareCases(input.table, options, hooks, ranked);
+  const CaseShare share = caseShare(hooks.processes);
+  if (MaybeError error = agreeOnInput(hooks.processes, readRunInput(options, geo, nowhere, input, warnings, noDigests,
+                                                                    share))) {
+    return error;
+  }
+  MaybeError error = prepareCases(input.table, options, hooks, ranked);
   ranked.ranking.processes = hooks.processes;
   if (MaybeError agreed = agreeToRank(ranked, input.table, std::move(error))) return agreed;
   rankPreparedCases(input.table, nowhere, ranked, warnings);

@@ -14,6 +14,7 @@
 #include "output/link_outputs.h"
 #include "output/output_file.h"
 #include "pipeline/run_options.h"
+#include "rank/process_ranking.h"
 #include "rank/ranking.h"
 
 namespace velmor {

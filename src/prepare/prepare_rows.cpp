@@ -45,7 +45,8 @@ bool overflowed(const float* row, size_t variableCount, bool summed, bool shifte
 
 }  // namespace
 
-std::optional<size_t> prepareRows(CaseRows& rows, Order order, Transform transform, unsigned threadCount) {
+std::optional<size_t> prepareRows(CaseRows& rows, Order order, Transform transform, unsigned threadCount,
+                                  const ProcessGroup* processes) {
   const size_t variableCount = rows.variableCount;
   const size_t caseCount = rows.caseCount;
   ThreadPool workers(threadCount);
@@ -61,6 +62,7 @@ std::optional<size_t> prepareRows(CaseRows& rows, Order order, Transform transfo
   });
   float minimum = minimumStart;
   for (const float value : partMinimum) minimum = value < minimum ? value : minimum;
+  if (sharesWork(processes)) minimum = static_cast<float>(processes->smallest(minimum));
   const double weightStep = 1.0 / static_cast<double>((rows.weighted ? variableCount : 0) + 1);
   // Second and third order are the transform and then running sums, which are taken a group of
   // rows at a time; the transforms stay in case order, as the noise is drawn in that order.

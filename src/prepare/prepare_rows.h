@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <optional>
 
+#include "core/process_group.h"
 #include "core/run_data.h"
 #include "core/run_settings.h"
 
@@ -15,8 +16,10 @@ namespace velmor {
 // Allocates nothing. Split over threadCount workers (0: one per processor), except that the noise
 // of transforms 2 and 3 is drawn case after case from one sequence; the results never depend on
 // threadCount. Gives the first case that a value of which, shifted or summed, passed the largest
-// single-precision value (it became infinite), if any.
-std::optional<size_t> prepareRows(CaseRows& rows, Order order, Transform transform, unsigned threadCount);
+// single-precision value (it became infinite), if any. Over several processes (each with its
+// share of the cases) the shift is by the smallest value of them all.
+std::optional<size_t> prepareRows(CaseRows& rows, Order order, Transform transform, unsigned threadCount,
+                                  const ProcessGroup* processes = nullptr);
 
 // Negates every value for the smaller-is-better directions, so that the engines only ever
 // compare larger-is-better. Exact: negation changes no comparison's outcome.

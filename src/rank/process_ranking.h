@@ -6,7 +6,6 @@
 
 #include "core/process_group.h"
 #include "core/run_data.h"
-#include "rank/compared_rows.h"
 #include "rank/ranking_settings.h"
 
 namespace velmor {
@@ -25,16 +24,17 @@ struct ProcessWork {
 };
 
 // The strict levels of rankBySorting over the processes of group, each with settings.threadCount
-// workers: every process holds the compared rows, owns a contiguous share of the cases in the
-// order of the sort and keeps, per level, its own members. The cases are placed batch by batch,
-// each batch a run of one process's cases, whose rows it broadcasts: every probe of the searches
-// of a batch's cases is one reduction over the batch, in which each process tests its members of
-// the probed level; the owner then places the batch's cases among themselves and broadcasts their
-// levels. The levels are those of one process for any number of processes. Process 0 gathers them
-// into cases, prints the sorting engine's progress display (unless settings.quiet) and gets the
-// work of every process in work; the others' cases hold only their own levels. Returns the last
-// level on every process.
-int32_t rankAcrossProcesses(CaseVectors& cases, const ComparedRows& compared, const RankingSettings& settings,
+// workers. Each process brings its share of the prepared rows (rows, oriented, cases firstCase
+// on; moved in and freed once sent on). The rows are spread over the processes in the order of
+// the sort, each process a run of it, and each keeps, per level, its own members. The cases are
+// placed batch by batch, each batch a run of one process's cases, whose rows it broadcasts: every
+// probe of the searches of a batch's cases is one reduction over the batch, in which each process
+// tests its members of the probed level; the owner then places the batch's cases among themselves
+// and broadcasts their levels. The levels are those of one process for any number of processes.
+// Process 0 gathers them into cases (sized to the count of all cases), prints the sorting
+// engine's progress display (unless settings.quiet) and gets the work of every process in work.
+// Returns the last level on every process.
+int32_t rankAcrossProcesses(CaseVectors& cases, CaseRows rows, size_t firstCase, const RankingSettings& settings,
                             const ProcessGroup& group, std::ostream& out, std::vector<ProcessWork>& work);
 
 }  // namespace velmor

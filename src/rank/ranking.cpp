@@ -33,14 +33,8 @@ RankingEngine chosenEngine(const RankingSettings& settings, const ComparedRows& 
 }
 
 int32_t rankCases(CaseVectors& cases, const CaseRows& rows, const RankingSettings& settings, std::ostream& out,
-                  RankingEngine* engineRan, std::vector<ProcessWork>* processWork) {
+                  RankingEngine* engineRan) {
   const ComparedRows compared = compareRows(rows, settings.direction.isStrict(), settings.threadCount);
-  if (sharesWork(settings.processes)) {
-    if (engineRan != nullptr) *engineRan = RankingEngine::sort;
-    std::vector<ProcessWork> work;
-    return rankAcrossProcesses(cases, compared, settings, *settings.processes, out,
-                               processWork != nullptr ? *processWork : work);
-  }
   const RankingEngine engine = chosenEngine(settings, compared);
   if (engineRan != nullptr) *engineRan = engine;
   if (engine == RankingEngine::sort) return rankBySorting(cases, compared, settings, out);

@@ -2,12 +2,10 @@
 
 #include <cstdint>
 #include <ostream>
-#include <vector>
 
 #include "core/run_data.h"
 #include "core/run_settings.h"
 #include "rank/compared_rows.h"
-#include "rank/process_ranking.h"
 #include "rank/ranking_settings.h"
 
 namespace velmor {
@@ -28,10 +26,8 @@ RankingEngine chosenEngine(const RankingSettings& settings, const ComparedRows& 
 // Ranks the cases of rows, prepared and oriented (orientRows), with the chosen engine (told to
 // engineRan when given): fills the case vectors (sized to the case count), prints the progress
 // display to out (none when quiet) and returns the last level. The sorting engine needs a strict
-// direction. A ranking that settings.keepGoing stopped returns the levels found so far. Over several
-// processes (settings.processes) the sorting engine ranks across them all, and processWork, when
-// given, gets the work of each on process 0.
+// direction. A ranking that settings.keepGoing stopped returns the levels found so far.
 int32_t rankCases(CaseVectors& cases, const CaseRows& rows, const RankingSettings& settings, std::ostream& out,
-                  RankingEngine* engineRan = nullptr, std::vector<ProcessWork>* processWork = nullptr);
+                  RankingEngine* engineRan = nullptr);
 
 }  // namespace velmor

@@ -19,13 +19,8 @@ SortedCases dominatorsFirstOrder(const CaseRows& rows, const std::vector<double>
   for (size_t c = 0; c < count; ++c) keys[c] = {sums[c], static_cast<int32_t>(c)};
   const size_t length = rows.stride;
   const auto before = [&rows, length](const SortKey& a, const SortKey& b) {
-    if (a.sum != b.sum) return a.sum > b.sum;
-    const float* x = rows.row(static_cast<size_t>(a.caseIndex));
-    const float* y = rows.row(static_cast<size_t>(b.caseIndex));
-    for (size_t k = 0; k < length; ++k) {
-      if (x[k] != y[k]) return x[k] > y[k];
-    }
-    return a.caseIndex < b.caseIndex;
+    return sortsBefore(a.sum, rows.row(static_cast<size_t>(a.caseIndex)), a.caseIndex, b.sum,
+                       rows.row(static_cast<size_t>(b.caseIndex)), b.caseIndex, length);
   };
   const size_t runCount = std::max<size_t>(std::min<size_t>(count, workers.workerCount()), 1);
   const auto run = [&keys, count, runCount](size_t index) {

@@ -18,10 +18,21 @@ struct SortedCases {
   std::vector<uint8_t> repeatsPrevious;
 };
 
-// Descending sums, then descending values, then ascending case number: a strict dominator is
-// at least as large everywhere and larger somewhere, so it always comes first. The workers sort
-// contiguous parts, then neighbouring runs are merged pairwise; the order is total, so the result
-// is the same for any number of parts.
+// The order of the sort: descending sums, then descending values (length of them), then ascending
+// case number. A strict dominator is at least as large everywhere and larger somewhere, so it
+// always comes first.
+inline bool sortsBefore(double sumA, const float* a, int64_t caseA, double sumB, const float* b, int64_t caseB,
+                        size_t length) {
+  if (sumA != sumB) return sumA > sumB;
+  for (size_t k = 0; k < length; ++k) {
+    if (a[k] != b[k]) return a[k] > b[k];
+  }
+  return caseA < caseB;
+}
+
+// The rows' cases in the order of the sort (sortsBefore). The workers sort contiguous parts, then
+// neighbouring runs are merged pairwise; the order is total, so the result is the same for any
+// number of parts.
 SortedCases dominatorsFirstOrder(const CaseRows& rows, const std::vector<double>& sums, ThreadPool& workers);
 
 // How many values of each row the levels keep side by side: whole blocks of the kernels' width.

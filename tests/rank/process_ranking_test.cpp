@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <barrier>
+#include <bit>
 #include <cstring>
 #include <random>
 #include <sstream>
@@ -14,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/thread_pool.h"
 #include "rank/ranking.h"
 #include "support/random_tables.h"
 
@@ -64,6 +66,43 @@ uint64_t maximum(uint64_t value) {
   return largest;
 }
 
+double smallest(double value) {
+  world.values[static_cast<size_t>(threadRank)] = std::bit_cast<uint64_t>(value);
+  meet();
+  double least = value;
+  for (const uint64_t other : world.values) least = std::min(least, std::bit_cast<double>(other));
+  meet();
+  return least;
+}
+
+void allGather(const void* mine, size_t bytes, void* all) {
+  world.slots[static_cast<size_t>(threadRank)] = mine;
+  meet();
+  for (size_t r = 0; r < world.slots.size(); ++r) {
+    std::memcpy(static_cast<char*>(all) + r * bytes, world.slots[r], bytes);
+  }
+  meet();
+}
+
+// Each process's send buffer and counts are left in the slots; process p reads its run from each.
+std::vector<const uint64_t*> countSlots;
+
+void exchange(const void* send, const uint64_t* sendCounts, void* receive, const uint64_t* receiveCounts,
+              size_t recordBytes) {
+  const auto rank = static_cast<size_t>(threadRank);
+  world.slots[rank] = send;
+  countSlots[rank] = sendCounts;
+  meet();
+  auto* into = static_cast<char*>(receive);
+  for (size_t r = 0; r < world.slots.size(); ++r) {
+    size_t runStart = 0;
+    for (size_t p = 0; p < rank; ++p) runStart += countSlots[r][p];
+    std::memcpy(into, static_cast<const char*>(world.slots[r]) + runStart * recordBytes, receiveCounts[r] * recordBytes);
+    into += receiveCounts[r] * recordBytes;
+  }
+  meet();
+}
+
 void gatherInt32(const int32_t* values, size_t count, int32_t* gathered, const size_t* counts) {
   world.slots[static_cast<size_t>(threadRank)] = values;
   meet();
@@ -95,14 +134,15 @@ struct Ranked {
   std::vector<ProcessWork> work{};
 };
 
-// Ranks rows over processCount threads, each ranking as one process of a group.
+// Ranks rows over processCount threads, each ranking as one process of a group with its share of
+// the rows.
 Ranked rankOverThreads(const CaseRows& rows, RankingSettings settings, int processCount) {
   world.size = processCount;
   world.slots.assign(static_cast<size_t>(processCount), nullptr);
   world.values.assign(static_cast<size_t>(processCount), 0);
+  countSlots.assign(static_cast<size_t>(processCount), nullptr);
   std::destroy_at(&world.meeting);
   std::construct_at(&world.meeting, processCount);
-  const ComparedRows compared = compareRows(rows, true, 1);
   std::vector<Ranked> ranked(static_cast<size_t>(processCount));
   std::vector<int32_t> lastLevels(static_cast<size_t>(processCount));
   std::vector<std::thread> threads;
@@ -114,12 +154,21 @@ Ranked rankOverThreads(const CaseRows& rows, RankingSettings settings, int proce
                                .orBytes = orBytes,
                                .broadcast = broadcast,
                                .maximum = maximum,
+                               .smallest = smallest,
+                               .allGather = allGather,
+                               .exchange = exchange,
                                .gatherInt32 = gatherInt32,
                                .gatherDoubles = gatherDoubles};
+      const CaseShare share{static_cast<size_t>(rank), static_cast<size_t>(processCount)};
+      const size_t first = partStart(rows.caseCount, share.partCount, share.part);
+      const size_t count = partStart(rows.caseCount, share.partCount, share.part + 1) - first;
+      CaseRows shareRows;
+      shapeCaseRows(shareRows, count, rows.variableCount, rows.weighted);
+      std::copy(rows.row(first), rows.row(first + count), shareRows.row(0));
       Ranked& own = ranked[static_cast<size_t>(rank)];
-      own.cases = makeCaseVectors(static_cast<int32_t>(rows.caseCount));
+      own.cases = makeCaseVectors(rank == 0 ? static_cast<int32_t>(rows.caseCount) : 0);
       std::ostringstream console;
-      own.lastLevel = rankAcrossProcesses(own.cases, compared, settings, group, console, own.work);
+      own.lastLevel = rankAcrossProcesses(own.cases, std::move(shareRows), first, settings, group, console, own.work);
       own.console = console.str();
     });
   }
@@ -191,14 +240,17 @@ TEST(ProcessRanking, GivesTheLevelsOfOneProcessOverManyBatches) {
     expectSameRanking(over, one);
     ASSERT_EQ(over.work.size(), static_cast<size_t>(processCount));
     uint64_t cases = 0;
+    uint64_t sent = 0;
+    uint64_t received = 0;
     for (const ProcessWork& work : over.work) {
       cases += work.cases;
+      sent += work.rowsSent;
+      received += work.rowsReceived;
       EXPECT_EQ(work.collectives, over.work[0].collectives);
-      // Each process broadcasts each of its rows once, and receives every other row.
-      EXPECT_EQ(work.rowsSent, work.cases * static_cast<uint64_t>(processCount - 1));
-      EXPECT_EQ(work.rowsReceived, caseCount - work.cases);
+      EXPECT_GT(work.dominanceTests, 0u);
     }
     EXPECT_EQ(cases, caseCount);
+    EXPECT_EQ(sent, received);
   }
 }
 
