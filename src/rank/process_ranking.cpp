@@ -123,10 +123,12 @@ struct BatchMembers {
 
 constexpr size_t noCase = SIZE_MAX;
 
-// Cases per batch: each batch costs two broadcasts and a reduction per probe of its longest search,
-// and its owner places its cases among themselves alone while the others wait. A 10^9-case run
-// takes about 60,000 batches.
-size_t batchCaseCount(size_t count) { return std::clamp<size_t>(count / 16384, 1024, 65536); }
+// Cases per batch: each batch costs three broadcasts and a reduction per probe of its longest
+// search (about 30 at a million cases), and the larger it is, the more of its cases its owner
+// places alone among the batch's earlier cases while the others wait (at a million cases over
+// four processes, 2,048 cases a batch took 9% fewer tests than 16,384 and half the collectives of
+// 1,024). A 10^9-case run takes about 15,000 batches.
+size_t batchCaseCount(size_t count) { return std::clamp<size_t>(count / 4096, 2048, 65536); }
 
 // What a process holds of the cases once they are spread over the processes in the order of the
 // sort: its share, a run of that order.
@@ -392,7 +394,7 @@ Splitters chooseSplitters(const CaseRows& rows, const std::vector<double>& sums,
   for (size_t k = 0; k < sampleCount; ++k) {
     const size_t c = partStart(rows.caseCount, sampleCount, k);
     keys[k] = {sums[c], static_cast<int64_t>(firstCase + c)};
-    std::copy_n(rows.row(c), stride, &values[k * stride]);
+    std::copy_n(rows.row(c), stride, values.data() + k * stride);
   }
   Splitters all{std::vector<RowKey>(keys.size() * processCount), std::vector<float>(values.size() * processCount)};
   group.allGather(keys.data(), keys.size() * sizeof(RowKey), all.keys.data());
@@ -402,14 +404,14 @@ Splitters chooseSplitters(const CaseRows& rows, const std::vector<double>& sums,
     if (all.keys[k].caseIndex != noCaseIndex) samples.push_back(k);
   }
   std::sort(samples.begin(), samples.end(), [&](size_t a, size_t b) {
-    return sortsBefore(all.keys[a].sum, &all.rows[a * stride], all.keys[a].caseIndex, all.keys[b].sum,
-                       &all.rows[b * stride], all.keys[b].caseIndex, stride);
+    return sortsBefore(all.keys[a].sum, all.rows.data() + a * stride, all.keys[a].caseIndex, all.keys[b].sum,
+                       all.rows.data() + b * stride, all.keys[b].caseIndex, stride);
   });
   Splitters splitters;
   for (size_t p = 1; p < processCount && !samples.empty(); ++p) {
     const size_t k = samples[partStart(samples.size(), processCount, p)];
     splitters.keys.push_back(all.keys[k]);
-    splitters.rows.insert(splitters.rows.end(), &all.rows[k * stride], &all.rows[(k + 1) * stride]);
+    splitters.rows.insert(splitters.rows.end(), all.rows.data() + k * stride, all.rows.data() + (k + 1) * stride);
   }
   return splitters;
 }
@@ -421,7 +423,7 @@ size_t destination(const Splitters& splitters, double sum, const float* row, int
   while (low < high) {
     const size_t middle = low + (high - low) / 2;
     const RowKey& key = splitters.keys[middle];
-    if (sortsBefore(key.sum, &splitters.rows[middle * stride], key.caseIndex, sum, row, caseIndex, stride)) {
+    if (sortsBefore(key.sum, splitters.rows.data() + middle * stride, key.caseIndex, sum, row, caseIndex, stride)) {
       low = middle + 1;
     } else {
       high = middle;
@@ -476,7 +478,10 @@ OwnCases spreadCases(CaseRows rows, const std::vector<double>& sums, size_t firs
   shapeUnfilledCaseRows(received, receivedCount, variableCount, weighted);
   std::vector<RowKey> receivedKeys(receivedCount);
   const Clock::time_point start = Clock::now();
-  group.exchange(sent.data.data(), sendCounts.data(), received.data.data(), receiveCounts.data(), stride * sizeof(float));
+  // Rows without values (no variable varies) have nothing to send.
+  if (stride > 0) {
+    group.exchange(sent.data.data(), sendCounts.data(), received.data.data(), receiveCounts.data(), stride * sizeof(float));
+  }
   group.exchange(sentKeys.data(), sendCounts.data(), receivedKeys.data(), receiveCounts.data(), sizeof(RowKey));
   work.communicationSeconds += secondsSince(start);
   work.collectives += 3;
@@ -514,7 +519,7 @@ OwnCases spreadCases(CaseRows rows, const std::vector<double>& sums, size_t firs
     const double firstSum = receivedSums[static_cast<size_t>(sorted.order.front())];
     for (size_t p = rank; p-- > 0;) {
       if (lastKeys[p].caseIndex == noCaseIndex) continue;
-      const float* last = &lastRows[p * stride];
+      const float* last = lastRows.data() + p * stride;
       own.repeats[0] = lastKeys[p].sum == firstSum && std::equal(last, last + stride, own.rows.row(0)) ? 1 : 0;
       break;
     }

@@ -79,7 +79,7 @@ void allGather(const void* mine, size_t bytes, void* all) {
   world.slots[static_cast<size_t>(threadRank)] = mine;
   meet();
   for (size_t r = 0; r < world.slots.size(); ++r) {
-    std::memcpy(static_cast<char*>(all) + r * bytes, world.slots[r], bytes);
+    if (bytes > 0) std::memcpy(static_cast<char*>(all) + r * bytes, world.slots[r], bytes);
   }
   meet();
 }
@@ -97,6 +97,7 @@ void exchange(const void* send, const uint64_t* sendCounts, void* receive, const
   for (size_t r = 0; r < world.slots.size(); ++r) {
     size_t runStart = 0;
     for (size_t p = 0; p < rank; ++p) runStart += countSlots[r][p];
+    if (receiveCounts[r] * recordBytes == 0) continue;  // the buffers of no bytes may be null
     std::memcpy(into, static_cast<const char*>(world.slots[r]) + runStart * recordBytes, receiveCounts[r] * recordBytes);
     into += receiveCounts[r] * recordBytes;
   }
