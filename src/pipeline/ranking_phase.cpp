@@ -38,16 +38,15 @@ MaybeError agreeOnInput(const ProcessGroup* processes, MaybeError error) {
   return sharesWork(processes) ? firstError(*processes, error) : error;
 }
 
-MaybeError agreeToRank(const RankedCases& ranked, const InputTable& table, MaybeError error) {
-  const ProcessGroup* processes = ranked.ranking.processes;
+MaybeError agreeToRank(const ProcessGroup* processes, const InputTable& table, MaybeError error) {
   if (!sharesWork(processes)) return error;
   // Without NaN the order of the sort places every dominator first; with one, only the windows
   // rank, and they run on one process.
   const auto& values = table.rows.data;
   if (!error && std::any_of(values.begin(), values.end(), [](float value) { return std::isnan(value); })) {
-    error = Error{"A prepared value is not a number: ranking over " + std::to_string(processes->size) +
-                  " processes needs values that order",
-                  {"rank this input on one process, where the windows rank it"}};
+    error = Error{"A value of the prepared rows is not a number (NaN): ranking over " +
+                      std::to_string(processes->size) + " processes needs values that order",
+                  {"the windows rank such rows, on one process: run it with mpirun -np 1, or without mpirun"}};
   }
   if (MaybeError first = firstError(*processes, error)) return first;
   // Every process read the input for itself: a node that sees another file (or another version

@@ -46,6 +46,6 @@ MaybeError agreeOnInput(const ProcessGroup* processes, MaybeError error);
 // process (its own error, or values that the ranking over processes cannot order), the same on
 // every process, or else an error when they read inputs of different sizes. On one process, its
 // own error.
-MaybeError agreeToRank(const RankedCases& ranked, const InputTable& table, MaybeError error);
+MaybeError agreeToRank(const ProcessGroup* processes, const InputTable& table, MaybeError error);
 
 }  // namespace velmor

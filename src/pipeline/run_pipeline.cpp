@@ -94,9 +94,7 @@ MaybeError runPipeline(const RunOptions& options, const GeoFunctions* geo, const
   // The other processes wait for this one's word once each has read its input, and again before
   // they rank with it.
   if (MaybeError error = agreeOnInput(hooks.processes, readInput(run, geo))) return error;
-  MaybeError error = prepareRun(run);
-  run.ranked.ranking.processes = hooks.processes;
-  if (MaybeError agreed = agreeToRank(run.ranked, run.input.table, std::move(error))) return agreed;
+  if (MaybeError error = agreeToRank(hooks.processes, run.input.table, prepareRun(run))) return error;
   RunRecord& record = run.record;
   RankedCases& ranked = run.ranked;
   RunInput& input = run.input;
@@ -122,9 +120,9 @@ MaybeError joinRanking(const RunOptions& options, const GeoFunctions* geo, const
                                                                     share))) {
     return error;
   }
-  MaybeError error = prepareCases(input.table, options, hooks, ranked);
-  ranked.ranking.processes = hooks.processes;
-  if (MaybeError agreed = agreeToRank(ranked, input.table, std::move(error))) return agreed;
+  if (MaybeError error = agreeToRank(hooks.processes, input.table, prepareCases(input.table, options, hooks, ranked))) {
+    return error;
+  }
   rankPreparedCases(input.table, nowhere, ranked, warnings);
   return std::nullopt;
 }
