@@ -91,7 +91,9 @@ barren="$data/barren_100000.txt"
 [[ -s $barren ]] || awk -F'\t' -v OFS='\t' 'NR > 1 && (NR * 7919) % 10 < 3 { for (i = 1; i <= NF; ++i) $i = 0 } 1' \
   "$fine" > "$barren"
 for processes in 1 2 3 4; do
-  compare "barren_100000, direction 2" "$processes" --direction 2 "$barren" "{prefix}" "$data/links_100000.txt"
+  # Quiet: shown, the windows would rank it alone, for minutes.
+  compare "barren_100000, direction 2, quiet" "$processes" --direction 2 --quiet "$barren" "{prefix}" \
+    "$data/links_100000.txt"
 done
 
 million=$(table fine 1000000 --fine)

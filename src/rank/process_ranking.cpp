@@ -126,7 +126,7 @@ constexpr size_t noCase = SIZE_MAX;
 // Cases per batch: each batch costs three broadcasts and a reduction per probe of its longest
 // search (about 30 at a million cases), and the larger it is, the more of its cases its owner
 // places alone among the batch's earlier cases while the others wait (at a million cases over
-// four processes, 2,048 cases a batch took 9% fewer tests than 16,384 and half the collectives of
+// four processes, 2,048 cases a batch took 12% fewer tests than 16,384 and half the collectives of
 // 1,024). A 10^9-case run takes about 15,000 batches.
 size_t batchCaseCount(size_t count) { return std::clamp<size_t>(count / 4096, 2048, 65536); }
 
