@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 
 namespace velmor {
 
@@ -50,5 +51,95 @@ size_t firstFailingNear(size_t low, size_t high, size_t guess, const Holds& hold
   }
   return firstFailing(low, high, holds);
 }
+
+// firstFailingNear one probe at a time, so that the probes of many searches can be answered
+// together (one reduction over the processes of a run for all of them): start, then tell each
+// probe's outcome until done; then result is the first level that failed. The same probes in the
+// same order, and the same result.
+class SteppedSearch {
+ public:
+  void start(size_t low, size_t high, size_t guess) {
+    low_ = low;
+    high_ = high;
+    if (low >= high) {
+      stage_ = Stage::done;
+      return;
+    }
+    probe_ = std::clamp(guess, low, high - 1);
+    stage_ = Stage::guess;
+  }
+  bool done() const { return stage_ == Stage::done; }
+  size_t probe() const { return probe_; }
+  size_t result() const { return low_; }
+
+  void tell(bool holds) {
+    switch (stage_) {
+      case Stage::guess:
+        step_ = 1;
+        if (holds) {
+          low_ = probe_ + 1;
+          stage_ = Stage::up;
+          nextUp();
+        } else {
+          high_ = probe_;
+          stage_ = Stage::down;
+          nextDown();
+        }
+        break;
+      case Stage::up:
+        if (!holds) {
+          high_ = probe_;
+          nextHalf();
+        } else {
+          low_ = probe_ + 1;
+          step_ *= 2;
+          nextUp();
+        }
+        break;
+      case Stage::down:
+        if (holds) {
+          low_ = probe_ + 1;
+          nextHalf();
+        } else {
+          high_ = probe_;
+          step_ *= 2;
+          nextDown();
+        }
+        break;
+      case Stage::halves:
+        if (holds) {
+          low_ = probe_ + 1;
+        } else {
+          high_ = probe_;
+        }
+        nextHalf();
+        break;
+      case Stage::done:
+        break;
+    }
+  }
+
+ private:
+  enum class Stage : uint8_t { guess, up, down, halves, done };
+
+  void nextUp() {
+    if (low_ >= high_) return nextHalf();
+    probe_ = std::min(low_ + step_ - 1, high_ - 1);
+  }
+  void nextDown() {
+    if (high_ <= low_) return nextHalf();
+    probe_ = high_ - std::min(step_, high_ - low_);
+  }
+  void nextHalf() {
+    stage_ = low_ < high_ ? Stage::halves : Stage::done;
+    probe_ = low_ + (high_ - low_) / 2;
+  }
+
+  size_t low_ = 0;
+  size_t high_ = 0;
+  size_t probe_ = 0;
+  size_t step_ = 1;
+  Stage stage_ = Stage::done;
+};
 
 }  // namespace velmor
