@@ -22,14 +22,6 @@ using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-// Per level, on the owner of the batch being placed: the last case of the batch it placed there.
-struct BatchMembers {
-  size_t batchNumber = 0;  // the batch that placed a case in the level last, from 1
-  size_t newest = 0;
-};
-
-constexpr size_t noCase = SIZE_MAX;
-
 // Cases per batch: each batch costs three broadcasts and a reduction per probe of its longest
 // search (about 30 at a million cases), and the larger it is, the more of its cases its owner
 // places alone among the batch's earlier cases while the others wait (at a million cases over
@@ -399,7 +391,7 @@ OwnCases spreadCases(CaseRows rows, const std::vector<double>& sums, size_t firs
 
   std::vector<double> receivedSums(receivedCount);
   for (size_t c = 0; c < receivedCount; ++c) receivedSums[c] = receivedKeys[c].sum;
-  const SortedCases sorted = dominatorsFirstOrder(received, receivedSums, workers);
+  SortedCases sorted = dominatorsFirstOrder(received, receivedSums, workers);
   OwnCases own;
   shapeUnfilledCaseRows(own.rows, receivedCount, variableCount, weighted);
   own.cases.resize(receivedCount);
@@ -410,7 +402,7 @@ OwnCases spreadCases(CaseRows rows, const std::vector<double>& sums, size_t firs
       own.cases[p] = static_cast<int32_t>(receivedKeys[c].caseIndex);
     }
   });
-  own.repeats = sorted.repeatsPrevious;
+  own.repeats = std::move(sorted.repeatsPrevious);
 
   // The first row repeats the last row of the share before it when both hold the same values.
   std::vector<RowKey> lastKeys(processCount);

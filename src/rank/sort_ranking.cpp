@@ -22,13 +22,6 @@ struct Batch {
   std::vector<size_t> previousInLevel;  // the case placed before it in the same level, or noCase
 };
 
-// Per level, for the batch being placed: the last case it placed there.
-struct BatchMembers {
-  size_t batchNumber = 0;  // the batch that placed a case in the level last, from 1
-  size_t newest = 0;
-};
-
-constexpr size_t noCase = SIZE_MAX;
 
 // The cases follow each other in the order of the sort, their rows anywhere in memory: the row of
 // the case this many positions on is fetched while one is searched (about 15% less time at

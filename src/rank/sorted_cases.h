@@ -47,6 +47,15 @@ struct SortLevel {
   std::vector<float> samples;  // sampleCount values per member
 };
 
+// Per level, for the batch of cases being placed: the last case of the batch placed there. The
+// cases a batch placed in a level are chained from it, each to the one placed before it (or noCase).
+struct BatchMembers {
+  size_t batchNumber = 0;  // the batch that placed a case in the level last, from 1
+  size_t newest = 0;
+};
+
+constexpr size_t noCase = SIZE_MAX;
+
 // sampleCount positions spread evenly over the values of a row (repeated for short rows); none
 // for rows without values.
 std::vector<size_t> sampledPositions(const CaseRows& rows);
