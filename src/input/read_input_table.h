@@ -63,10 +63,9 @@ MaybeError screenVariables(const std::string& path, InputLayout inputLayout, Tab
 // Second pass: shapes the rows once and stores the values of the kept columns; a cell the row
 // holds no token for stays 0. Reports the first value out of range in the file, counting the
 // one the first pass found. Counts the kept columns' values that are not numbers and every row's
-// length into found. Split over threadCount workers as the first pass. Stores only the rows of
-// the share of the cases, and finds what it finds in every row.
+// length into found. Split over threadCount workers as the first pass.
 MaybeError loadValues(const std::string& path, const RunSettings& settings, const TableScreening& screening,
-                      InputTable& table, TableFindings& found, unsigned threadCount, CaseShare share = {});
+                      InputTable& table, TableFindings& found, unsigned threadCount);
 
 // The summary: counts, then the kept columns' names each followed by a space.
 void printTableSummary(std::ostream& out, const TableScreening& screening);
@@ -75,10 +74,10 @@ void printTableSummary(std::ostream& out, const TableScreening& screening);
 // loading, the doubtful input found (appended to warnings, or with settings.strictInput the first
 // as the error), summary; threadCount as for both passes. A raster's signature is told, or with
 // strictInput the error, before the file is read as a table.
-// With a digest, adds every byte of the file to it once, from the same reads. Loads the rows of
-// the share of the cases alone (loadValues).
+// With a digest, adds every byte of the file to it once, from the same reads. Over processes that
+// share the work, each reads its own part of the file (readTableShare).
 MaybeError readInputTable(const std::string& path, const RunSettings& settings, std::ostream& out,
                           InputTable& table, std::vector<std::string>& warnings, unsigned threadCount,
-                          ByteDigest* digest = nullptr, CaseShare share = {});
+                          ByteDigest* digest = nullptr, const ProcessGroup* processes = nullptr);
 
 }  // namespace velmor

@@ -27,28 +27,54 @@ Error lineTooLongError(const std::string& file, uint64_t fileLine, size_t limit)
 LineReader::~LineReader() { close(); }
 
 bool LineReader::open(const std::string& path, size_t blockBytes, ByteDigest* digest) {
+  return openPart(path, 0, UINT64_MAX, blockBytes, digest);
+}
+
+bool LineReader::openPart(const std::string& path, uint64_t begin, uint64_t end, size_t blockBytes,
+                          ByteDigest* digest) {
   close();
   begin_ = end_ = 0;
   digest_ = digest;
-  bufferOffset_ = hashedBytes_ = 0;
+  partBegin_ = bufferOffset_ = hashedBytes_ = readOffset_ = begin;
+  partEnd_ = std::max(begin, end);
   endOfFile_ = true;  // until the file is open, there is nothing to read
   descriptor_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (descriptor_ < 0) return false;
   struct stat status {};
-  if (::fstat(descriptor_, &status) != 0 || S_ISDIR(status.st_mode)) {
+  if (::fstat(descriptor_, &status) != 0 || S_ISDIR(status.st_mode) ||
+      (begin > 0 && begin < partEnd_ && ::lseek(descriptor_, static_cast<off_t>(begin), SEEK_SET) < 0)) {
     close();
     return false;
   }
-  // A small file gets a buffer of its own size (it grows if the file does while it is read).
+  fileBytes_ = S_ISREG(status.st_mode) ? static_cast<uint64_t>(status.st_size) : 0;
+  // A small file or part gets a buffer of its own size (it grows if the file does while it is read).
   size_t bufferBytes = blockBytes;
-  if (S_ISREG(status.st_mode) && static_cast<uint64_t>(status.st_size) < blockBytes) {
-    bufferBytes = std::max<size_t>(static_cast<size_t>(status.st_size) + 1, 64);
+  const uint64_t partBytes = std::min(partEnd_, fileBytes_) - std::min(begin, fileBytes_);
+  if (S_ISREG(status.st_mode) && partBytes < blockBytes) {
+    bufferBytes = std::max<size_t>(static_cast<size_t>(partBytes) + 1, 64);
   }
   if (buffer_.size() != bufferBytes) buffer_.resize(bufferBytes);
   endOfFile_ = readFailed_ = startDropped_ = lineTooLong_ = false;
   lineLimit_ = givenLineLimit_;
   lineNumber_ = 0;
   return true;
+}
+
+uint64_t LineReader::lineStartFrom(uint64_t offset) {
+  if (offset == 0) return 0;
+  char bytes[1 << 16];
+  for (uint64_t at = offset - 1;;) {
+    const ssize_t count = ::pread(descriptor_, bytes, sizeof bytes, static_cast<off_t>(at));
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) {
+      readFailed_ = readFailed_ || count < 0;
+      return std::max(at, fileBytes_);
+    }
+    if (const void* feed = std::memchr(bytes, '\n', static_cast<size_t>(count))) {
+      return at + static_cast<uint64_t>(static_cast<const char*>(feed) - bytes) + 1;
+    }
+    at += static_cast<uint64_t>(count);
+  }
 }
 
 void LineReader::close() {
@@ -65,9 +91,9 @@ bool LineReader::rewind() {
     begin_ = 0;
     return true;
   }
-  if (::lseek(descriptor_, 0, SEEK_SET) != 0) return false;
+  if (partBegin_ < partEnd_ && ::lseek(descriptor_, static_cast<off_t>(partBegin_), SEEK_SET) < 0) return false;
   begin_ = end_ = 0;
-  bufferOffset_ = 0;
+  bufferOffset_ = readOffset_ = partBegin_;
   aheadReady_ = false;
   endOfFile_ = startDropped_ = false;
   return true;
@@ -109,7 +135,7 @@ bool LineReader::refill() {
   if (end_ == buffer_.size()) dropReadPart();
   if (end_ == buffer_.size() && !growForLongLine()) return false;
   for (;;) {
-    const ssize_t count = ::read(descriptor_, buffer_.data() + end_, buffer_.size() - end_);
+    const int64_t count = readSome(buffer_.data() + end_, buffer_.size() - end_);
     if (count > 0) {
       end_ += static_cast<size_t>(count);
       hashRead();
@@ -148,11 +174,21 @@ bool LineReader::next(std::string_view& line) {
   return true;
 }
 
+// One read, which stops at the end of the part read; -1 after an error.
+int64_t LineReader::readSome(char* data, size_t size) {
+  const uint64_t left = partEnd_ - readOffset_;
+  if (left < size) size = static_cast<size_t>(left);
+  if (size == 0) return 0;
+  const ssize_t count = ::read(descriptor_, data, size);
+  if (count > 0) readOffset_ += static_cast<uint64_t>(count);
+  return count;
+}
+
 // Reads until the space is full or the file ends; gives how much it read.
 size_t LineReader::readInto(char* data, size_t size) {
   size_t filled = 0;
   while (!endOfFile_ && filled < size) {
-    const ssize_t count = ::read(descriptor_, data + filled, size - filled);
+    const int64_t count = readSome(data + filled, size - filled);
     if (count > 0) {
       filled += static_cast<size_t>(count);
     } else if (count < 0 && errno == EINTR) {

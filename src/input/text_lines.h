@@ -44,7 +44,18 @@ class LineReader {
   // blocks of blockBytes (a longer line grows the buffer). With a digest, every byte of the file
   // is added to it once, in order, the first time it is read: passes after a rewind add nothing.
   bool open(const std::string& path, size_t blockBytes = lineBlockBytes, ByteDigest* digest = nullptr);
+  // The same for the bytes from offset begin up to offset end alone, read as if they were the
+  // whole file; rewind() goes back to begin. A digest takes those bytes alone.
+  bool openPart(const std::string& path, uint64_t begin, uint64_t end, size_t blockBytes = lineBlockBytes,
+                ByteDigest* digest = nullptr);
   void close();
+  // The size of the open file, as it was when it was opened.
+  uint64_t fileBytes() const { return fileBytes_; }
+  // Where the first line that starts at or after offset starts: offset 0, or the byte after the
+  // first line feed at offset - 1 or later; the file's size when no line does. Reads around the
+  // offset without moving the reader; the file's size after a read error too, which readFailed()
+  // then tells.
+  uint64_t lineStartFrom(uint64_t offset);
   // Goes back to the start of the file for another pass; false when that fails. A file that the
   // buffer holds whole is not read again.
   bool rewind();
@@ -85,10 +96,15 @@ class LineReader {
   bool growForLongLine();
   void fillBuffer();
   size_t readInto(char* data, size_t size);
+  int64_t readSome(char* data, size_t size);
 
   void dropReadPart();
 
   int descriptor_ = -1;
+  uint64_t fileBytes_ = 0;
+  uint64_t partBegin_ = 0;            // the part of the file read: from partBegin_
+  uint64_t partEnd_ = UINT64_MAX;     // up to partEnd_
+  uint64_t readOffset_ = 0;           // where the next read starts
   ByteDigest* digest_ = nullptr;
   uint64_t bufferOffset_ = 0;  // where in the file buffer_[0] stands
   uint64_t aheadOffset_ = 0;   // and ahead_[0]

@@ -29,7 +29,7 @@ void keepShare(InputTable& table, CaseShare share) {
 }  // namespace
 
 MaybeError readRunInput(const RunOptions& options, const GeoFunctions* geo, std::ostream& out, RunInput& input,
-                        std::vector<std::string>& warnings, InputDigests& digests, CaseShare share) {
+                        std::vector<std::string>& warnings, InputDigests& digests, const ProcessGroup* processes) {
   if (!input.rankMap.likeRaster.empty()) {
     TemplateRaster raster;
     if (MaybeError error = geo->readTemplateRaster(input.rankMap.likeRaster, raster)) return error;
@@ -38,7 +38,7 @@ MaybeError readRunInput(const RunOptions& options, const GeoFunctions* geo, std:
   const std::string& inputFile = options.paths.inputFile;
   if (!options.rasterInput) {
     return readInputTable(inputFile, options.settings, out, input.table, warnings, options.threadCount,
-                          digestToTake(digests.input), share);
+                          digestToTake(digests.input), processes);
   }
   RasterCases cases;
   if (MaybeError error =
@@ -47,7 +47,7 @@ MaybeError readRunInput(const RunOptions& options, const GeoFunctions* geo, std:
   }
   takeTemplateRaster(input.rankMap, cases.grid);
   input.linkInputs.link = std::move(cases.link);
-  keepShare(input.table, share);
+  keepShare(input.table, caseShare(processes));
   return std::nullopt;
 }
 

@@ -32,9 +32,11 @@ struct RunInput {
 // summarised by readInputTable) or the raster, which also gives the grid and the link of every
 // case to its pixel. geo may be null for a table without a --like raster.
 // The table's digest, when digests.input holds one, is taken from the reads of the table.
-// Keeps the rows of the share of the cases alone (a raster's are read whole first).
+// Over processes that share the work, keeps the rows of this process's share of the cases alone:
+// a table's own part of the file, or a part of a raster's cases, read whole first.
 MaybeError readRunInput(const RunOptions& options, const GeoFunctions* geo, std::ostream& out, RunInput& input,
-                        std::vector<std::string>& warnings, InputDigests& digests, CaseShare share = {});
+                        std::vector<std::string>& warnings, InputDigests& digests,
+                        const ProcessGroup* processes = nullptr);
 
 // The link and group files, checked, announced and read, and the grid checked against the map's
 // shape; a raster's cases were placed while it was read, so it is only announced.

@@ -61,8 +61,8 @@ MaybeError readInput(FileRun& run, const GeoFunctions* geo) {
   if (MaybeError error = lockResultSet(run.results)) return error;
   startInputDigests(options, run.record.digests);
   // A warning given before the input failed (a raster read as a table) may tell why it failed.
-  MaybeError inputError = readRunInput(options, geo, run.out, run.input, run.warnings.given, run.record.digests,
-                                       caseShare(run.hooks.processes));
+  MaybeError inputError =
+      readRunInput(options, geo, run.out, run.input, run.warnings.given, run.record.digests, run.hooks.processes);
   run.warnings.tellNew();
   if (inputError) return inputError;
   run.record.table = countTable(run.input.table);
@@ -115,9 +115,8 @@ MaybeError joinRanking(const RunOptions& options, const GeoFunctions* geo, const
   std::vector<std::string> warnings;  // process 0 gives them
   InputDigests noDigests;
   RankedCases ranked;
-  const CaseShare share = caseShare(hooks.processes);
   if (MaybeError error = agreeOnInput(hooks.processes, readRunInput(options, geo, nowhere, input, warnings, noDigests,
-                                                                    share))) {
+                                                                    hooks.processes))) {
     return error;
   }
   if (MaybeError error = agreeToRank(hooks.processes, input.table, prepareCases(input.table, options, hooks, ranked))) {
