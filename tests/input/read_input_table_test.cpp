@@ -11,6 +11,7 @@
 #include "input/read_input_table.h"
 #include "reference/value_matrices.h"
 #include "support/scratch_folder.h"
+#include "support/thread_processes.h"
 
 namespace velmor {
 namespace {
@@ -42,7 +43,53 @@ struct Loaded {
 // Worker counts the passes are tried with: one, and more than the parts of a small file hold lines.
 constexpr unsigned workerCounts[] = {1, 2, 5};
 
-// Runs the input phase on the file, and the first pass once more on its own to see its working data.
+// What the input phase gives over processes: process 0's console, error and warnings, and the
+// rows of every process one after the other.
+struct LoadedOverProcesses {
+  std::string error;
+  std::vector<std::string> warnings;
+  std::string summary;
+  decltype(CaseRows::data) rows;
+  int32_t caseCount = 0;
+  std::vector<size_t> firstCases;  // each process's
+  std::vector<size_t> valuesBefore;  // the rows' values of the processes before each
+};
+
+// The input phase over processCount processes, played by threads, each reading its own part.
+LoadedOverProcesses loadOverProcesses(const std::string& path, const RunSettings& settings, unsigned threadCount,
+                                      int processCount, ByteDigest* digest = nullptr) {
+  std::vector<LoadedOverProcesses> loaded(static_cast<size_t>(processCount));
+  std::vector<size_t> firstCases(loaded.size());
+  testing::runOnThreadProcesses(processCount, [&](const ProcessGroup& group) {
+    LoadedOverProcesses& own = loaded[static_cast<size_t>(group.rank)];
+    InputTable table;
+    std::ostringstream out;
+    if (MaybeError error = readInputTable(path, settings, out, table, own.warnings, threadCount,
+                                          group.rank == 0 ? digest : nullptr, &group)) {
+      own.error = error->message;
+    }
+    own.summary = out.str();
+    own.rows = std::move(table.rows.data);
+    own.caseCount = table.caseCount;
+    firstCases[static_cast<size_t>(group.rank)] = table.firstCase;
+  });
+  LoadedOverProcesses all = std::move(loaded[0]);
+  all.firstCases = firstCases;
+  all.valuesBefore.push_back(0);
+  for (size_t rank = 1; rank < loaded.size(); ++rank) {
+    all.valuesBefore.push_back(all.rows.size());
+    EXPECT_TRUE(loaded[rank].summary.empty());
+    if (!all.error.empty()) continue;
+    // Only process 0 gives what the parts found; its strict error reaches the others after the input.
+    EXPECT_EQ(loaded[rank].error, "");
+    EXPECT_EQ(loaded[rank].caseCount, all.caseCount);
+    all.rows.insert(all.rows.end(), loaded[rank].rows.begin(), loaded[rank].rows.end());
+  }
+  return all;
+}
+
+// Runs the input phase on the file, and the first pass once more on its own to see its working
+// data; and the input phase over processes, which must give what it gives alone.
 Loaded load(const std::string& path, int32_t inputLayout, int32_t order = 2, unsigned threadCount = 2,
             bool strictInput = false) {
   RunSettings settings;
@@ -56,6 +103,20 @@ Loaded load(const std::string& path, int32_t inputLayout, int32_t order = 2, uns
   }
   loaded.summary = out.str();
   toValueMatrices(loaded.table.rows, loaded.valueMatrix, loaded.weightedMatrix);
+  for (const int processCount : {2, 3, 7}) {
+    SCOPED_TRACE(std::to_string(processCount) + " processes");
+    const LoadedOverProcesses over = loadOverProcesses(path, settings, threadCount, processCount);
+    EXPECT_EQ(over.error, loaded.error);
+    EXPECT_EQ(over.warnings, loaded.warnings);
+    EXPECT_EQ(over.summary, loaded.summary);
+    if (loaded.error.empty()) {
+      EXPECT_EQ(over.caseCount, loaded.table.caseCount);
+      EXPECT_EQ(over.rows, loaded.table.rows.data);
+      for (size_t rank = 0; rank < over.firstCases.size(); ++rank) {
+        EXPECT_EQ(over.firstCases[rank] * loaded.table.rows.stride, over.valuesBefore[rank]);
+      }
+    }
+  }
   if (loaded.error.empty()) {
     if (MaybeError error = screenVariables(path, settings.inputLayout, loaded.screening, threadCount)) {
       loaded.error = error->message;
@@ -682,7 +743,7 @@ TEST(ReadInputTable, SecondOpeningFails) {
 }
 
 // The table's digest comes from the reads of its two passes, each byte once, on any number of
-// workers, for a table the buffer holds whole.
+// workers, for a table the buffer holds whole; over processes, process 0 takes the whole file.
 TEST(ReadInputTable, TakesTheDigestOfTheTable) {
   const ScratchFolder folder;
   std::string text = "a\tb\tc\n# comment\n";
@@ -692,17 +753,23 @@ TEST(ReadInputTable, TakesTheDigestOfTheTable) {
   ASSERT_EQ(digestFile(path, whole), std::nullopt);
   RunSettings settings;
   for (const unsigned threadCount : workerCounts) {
-    SCOPED_TRACE(threadCount);
-    ByteDigest digest;
-    InputTable table;
-    std::vector<std::string> warnings;
-    std::ostringstream out;
-    ASSERT_EQ(readInputTable(path, settings, out, table, warnings, threadCount, &digest), std::nullopt);
-    EXPECT_EQ(table.caseCount, 2000);
-    FileDigest taken;
-    ASSERT_EQ(digest.finish(path, taken), std::nullopt);
-    EXPECT_EQ(taken.bytes, whole.bytes);
-    EXPECT_EQ(taken.sha256, whole.sha256);
+    for (const int processCount : {1, 2, 3}) {
+      SCOPED_TRACE(std::to_string(threadCount) + " workers, " + std::to_string(processCount) + " processes");
+      ByteDigest digest;
+      if (processCount == 1) {
+        InputTable table;
+        std::vector<std::string> warnings;
+        std::ostringstream out;
+        ASSERT_EQ(readInputTable(path, settings, out, table, warnings, threadCount, &digest), std::nullopt);
+        EXPECT_EQ(table.caseCount, 2000);
+      } else {
+        EXPECT_EQ(loadOverProcesses(path, settings, threadCount, processCount, &digest).caseCount, 2000);
+      }
+      FileDigest taken;
+      ASSERT_EQ(digest.finish(path, taken), std::nullopt);
+      EXPECT_EQ(taken.bytes, whole.bytes);
+      EXPECT_EQ(taken.sha256, whole.sha256);
+    }
   }
 }
 
