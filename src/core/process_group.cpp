@@ -28,6 +28,17 @@ Error splitLines(const std::string& text) {
 
 }  // namespace
 
+std::pair<uint64_t, uint64_t> valueRange(const ProcessGroup& group, uint64_t value) {
+  return {UINT64_MAX - group.maximum(UINT64_MAX - value), group.maximum(value)};
+}
+
+MaybeError checkSameInput(const ProcessGroup& group, uint64_t count, const std::string& what) {
+  const auto [least, most] = valueRange(group, count);
+  if (least == most) return std::nullopt;
+  return Error{"The processes read different inputs (from " + std::to_string(least) + " to " + std::to_string(most) +
+               " " + what + "): every process must read the same input"};
+}
+
 MaybeError firstError(const ProcessGroup& group, const MaybeError& error) {
   // The lowest failing rank gives the largest of size - rank.
   const uint64_t failed = group.maximum(error ? static_cast<uint64_t>(group.size - group.rank) : 0);

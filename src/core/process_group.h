@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <utility>
 
 #include "core/error.h"
 
@@ -43,17 +45,13 @@ struct ProcessGroup {
 // Whether a run has other processes to share its work with.
 inline bool sharesWork(const ProcessGroup* group) { return group != nullptr && group->size > 1; }
 
-// Which of the cases a process loads: part `part` of partCount contiguous parts of the cases
-// (partStart), as they stand in the input.
-struct CaseShare {
-  size_t part = 0;
-  size_t partCount = 1;
-};
+// The smallest and the largest of every process's value, on every process.
+std::pair<uint64_t, uint64_t> valueRange(const ProcessGroup& group, uint64_t value);
 
-inline CaseShare caseShare(const ProcessGroup* group) {
-  return sharesWork(group) ? CaseShare{static_cast<size_t>(group->rank), static_cast<size_t>(group->size)}
-                           : CaseShare{};
-}
+// Every process reads the input for itself: a node that sees another file (or another version of
+// it) would rank other rows. None when every process counts as many of what (bytes, cases) in its
+// input; else the error "The processes read different inputs (from 4 to 5 cases): ...".
+MaybeError checkSameInput(const ProcessGroup& group, uint64_t count, const std::string& what);
 
 // The error of the first process (by rank) that failed, the same on every process; none when none
 // did. Every process passes its own.

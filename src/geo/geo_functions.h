@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/process_group.h"
 #include "core/run_settings.h"
 #include "input/raster_grid.h"
 #include "input/read_input_table.h"
@@ -33,7 +34,7 @@ struct GeoFunctions {
   MaybeError (*readTemplateRaster)(const std::string& path, TemplateRaster& raster);
   MaybeError (*readInputRaster)(const std::string& path, const RunSettings& settings, std::ostream& out,
                                 InputTable& table, RasterCases& cases, std::vector<std::string>& warnings,
-                                unsigned threadCount);
+                                unsigned threadCount, const ProcessGroup* processes);
   MaybeError (*writeRankMapPng)(const std::vector<float>& rankGrid, const RankMapSettings& settings,
                                 const MapPictureFiles& files);
   MaybeError (*writeRankGeoTiff)(const std::vector<float>& rankGrid, const RankMapSettings& settings,

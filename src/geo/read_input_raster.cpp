@@ -8,6 +8,7 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <numeric>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -112,10 +113,11 @@ struct Chunk {
   int rows = 0;
 };
 
-// The raster's windows, in row-major order: whole rows of blocks where one row of blocks is small
-// (a stripped raster), else runs of blocks within a row of blocks (a tiled one), each about
-// chunkBytes of values, and never less than one block.
-std::vector<Chunk> chunksOf(const RasterStack& stack) {
+// The windows of the raster's rows from firstRow (the first of a row of blocks) to endRow, in
+// row-major order: whole rows of blocks where one row of blocks is small (a stripped raster), else
+// runs of blocks within a row of blocks (a tiled one), each about chunkBytes of values, and never
+// less than one block.
+std::vector<Chunk> chunksOf(const RasterStack& stack, int firstRow, int endRow) {
   const size_t pixelBytes = stack.bands.size() * sizeof(float);
   const size_t blockBytes = static_cast<size_t>(stack.blockColumns) * static_cast<size_t>(stack.blockRows) * pixelBytes;
   const auto blocksAcross = static_cast<size_t>((stack.grid.columns + stack.blockColumns - 1) / stack.blockColumns);
@@ -130,10 +132,10 @@ std::vector<Chunk> chunksOf(const RasterStack& stack) {
     chunkColumns = static_cast<int>(blocksPerChunk) * stack.blockColumns;
   }
   std::vector<Chunk> chunks;
-  for (int row = 0; row < stack.grid.rows; row += chunkRows) {
+  for (int row = firstRow; row < endRow; row += chunkRows) {
     for (int column = 0; column < stack.grid.columns; column += chunkColumns) {
       chunks.push_back(Chunk{column, row, std::min(chunkColumns, stack.grid.columns - column),
-                             std::min(chunkRows, stack.grid.rows - row)});
+                             std::min(chunkRows, endRow - row)});
     }
   }
   return chunks;
@@ -156,15 +158,16 @@ int fillIndexOfPixel(const float* row, size_t bandCount) {
 }
 
 // Marks the chunk's pixels where every band holds a value and counts them, finds the first value
-// out of range among all its values, and clears each row's padding.
-ChunkCases findCases(const NoDataValues& noData, const Chunk& chunk, size_t rasterColumns, CaseRows& rows,
-                     std::vector<uint8_t>& isCase) {
+// out of range among all its values, and clears each row's padding. Pixel p's row is row
+// p - firstPixel of rows, and so is its mark.
+ChunkCases findCases(const NoDataValues& noData, const Chunk& chunk, size_t rasterColumns, size_t firstPixel,
+                     CaseRows& rows, std::vector<uint8_t>& isCase) {
   const size_t bandCount = noData.values.size();
   ChunkCases found;
   for (int line = chunk.firstRow; line < chunk.firstRow + chunk.rows; ++line) {
     const size_t first = static_cast<size_t>(line) * rasterColumns + static_cast<size_t>(chunk.firstColumn);
     for (size_t pixel = first; pixel < first + static_cast<size_t>(chunk.columns); ++pixel) {
-      float* row = rows.row(pixel);
+      float* row = rows.row(pixel - firstPixel);
       bool holdsAll = true;
       for (size_t band = 0; band < bandCount; ++band) {
         const float value = row[band];
@@ -174,7 +177,7 @@ ChunkCases findCases(const NoDataValues& noData, const Chunk& chunk, size_t rast
         if (holds && std::isinf(value) && !found.outOfRange) found.outOfRange = PixelBand{pixel, band};
       }
       std::fill(row + bandCount, row + rows.stride, 0.0f);
-      isCase[pixel] = holdsAll ? 1 : 0;
+      isCase[pixel - firstPixel] = holdsAll ? 1 : 0;
       found.cases += holdsAll ? 1 : 0;
       if (holdsAll) {
         if (const int fill = fillIndexOfPixel(row, bandCount); fill >= 0) ++found.fillPixels[static_cast<size_t>(fill)];
@@ -184,18 +187,18 @@ ChunkCases findCases(const NoDataValues& noData, const Chunk& chunk, size_t rast
   return found;
 }
 
-// Reads every band's value of pixel p into row p of rows, by chunks that the workers share, each
-// through a dataset of its own, and finds the cases of each chunk while its rows are still in the
-// processor's cache. Gives what each chunk holds.
+// Reads every band's value of each chunk's pixels, pixel p into row p - firstPixel of rows, by
+// chunks that the workers share, each through a dataset of its own, and finds the cases of each
+// chunk while its rows are still in the processor's cache. Gives what each chunk holds.
 MaybeError readPixels(const std::string& path, const RasterStack& stack, std::optional<float> everyBandNoData,
-                      ThreadPool& workers, CaseRows& rows, std::vector<uint8_t>& isCase,
-                      std::vector<ChunkCases>& found) {
+                      const std::vector<Chunk>& chunks, size_t firstPixel, ThreadPool& workers, CaseRows& rows,
+                      std::vector<uint8_t>& isCase, std::vector<ChunkCases>& found) {
+  found.assign(chunks.size(), ChunkCases{});
+  if (chunks.empty()) return std::nullopt;
   const auto columns = static_cast<size_t>(stack.grid.columns);
   const auto bandCount = static_cast<int>(stack.bands.size());
   const auto pixelSpace = static_cast<GSpacing>(rows.stride * sizeof(float));
   const NoDataValues noData = noDataValues(stack, everyBandNoData);
-  const std::vector<Chunk> chunks = chunksOf(stack);
-  found.assign(chunks.size(), ChunkCases{});
   const size_t readers = std::min<size_t>(workers.workerCount(), chunks.size());
   // Room for the blocks of two chunks per reader, as the raster holds them, so that no block
   // leaves the cache before all its bands are copied.
@@ -216,7 +219,8 @@ MaybeError readPixels(const std::string& path, const RasterStack& stack, std::op
     for (size_t index = nextChunk++; index < chunks.size() && !failed.load(std::memory_order_relaxed);
          index = nextChunk++) {
       const Chunk& chunk = chunks[index];
-      float* first = rows.row(static_cast<size_t>(chunk.firstRow) * columns + static_cast<size_t>(chunk.firstColumn));
+      float* first = rows.row(static_cast<size_t>(chunk.firstRow) * columns + static_cast<size_t>(chunk.firstColumn) -
+                              firstPixel);
       if (GDALDatasetRasterIOEx(dataset.handle, GF_Read, chunk.firstColumn, chunk.firstRow, chunk.columns, chunk.rows,
                                 first, chunk.columns, chunk.rows, GDT_Float32, bandCount, nullptr, pixelSpace,
                                 pixelSpace * static_cast<GSpacing>(columns), static_cast<GSpacing>(sizeof(float)),
@@ -224,7 +228,7 @@ MaybeError readPixels(const std::string& path, const RasterStack& stack, std::op
         failed = true;
         return;
       }
-      found[index] = findCases(noData, chunk, columns, rows, isCase);
+      found[index] = findCases(noData, chunk, columns, firstPixel, rows, isCase);
     }
   };
   workers.run(readers, readChunks);
@@ -232,12 +236,11 @@ MaybeError readPixels(const std::string& path, const RasterStack& stack, std::op
   return std::nullopt;
 }
 
-// Which bands differ, somewhere among the cases, from the value of the first case: the keep
-// flags of the table's screening.
-std::vector<int32_t> findVaryingBands(const CaseRows& rows, size_t bandCount, const std::vector<uint8_t>& isCase,
-                                      ThreadPool& workers) {
-  const size_t firstCase = static_cast<size_t>(std::find(isCase.begin(), isCase.end(), 1) - isCase.begin());
-  const std::vector<float> reference(rows.row(firstCase), rows.row(firstCase) + bandCount);
+// Which bands differ, somewhere among the cases, from the values of the first case (reference):
+// the keep flags of the table's screening.
+std::vector<int32_t> findVaryingBands(const CaseRows& rows, const std::vector<float>& reference,
+                                      const std::vector<uint8_t>& isCase, ThreadPool& workers) {
+  const size_t bandCount = reference.size();
   // Per share of the pixels, the bands that differ there from the reference case.
   const size_t shareCount = std::clamp<size_t>(isCase.size(), 1, workers.workerCount());
   std::vector<std::vector<uint8_t>> varies(shareCount, std::vector<uint8_t>(bandCount, 0));
@@ -263,10 +266,11 @@ std::vector<int32_t> findVaryingBands(const CaseRows& rows, size_t bandCount, co
 }
 
 // Moves the cases' rows together, in case order, keeping only the bands kept, and gives each
-// case its pixel. In place: a case's row never lies after its pixel's, and a kept band never
-// after its place in the pixel's row, so every value is read before anything overwrites it.
+// case its pixel (the rows' first is firstPixel). In place: a case's row never lies after its
+// pixel's, and a kept band never after its place in the pixel's row, so every value is read
+// before anything overwrites it.
 void gatherCases(CaseRows& rows, const std::vector<uint8_t>& isCase, const std::vector<int32_t>& keepFlags,
-                 size_t caseCount, std::vector<int32_t>& cellIndex) {
+                 size_t caseCount, size_t firstPixel, std::vector<int32_t>& cellIndex) {
   const size_t bandCount = keepFlags.size();
   std::vector<size_t> keptBands;
   for (size_t band = 0; band < bandCount; ++band) {
@@ -281,7 +285,7 @@ void gatherCases(CaseRows& rows, const std::vector<uint8_t>& isCase, const std::
   for (size_t pixel = 0; pixel < isCase.size(); ++pixel) {
     if (isCase[pixel] == 0) continue;
     const size_t caseIndex = cellIndex.size();
-    cellIndex.push_back(static_cast<int32_t>(pixel));
+    cellIndex.push_back(static_cast<int32_t>(firstPixel + pixel));
     if (allBands && caseIndex == pixel) continue;  // in place already, padding cleared
     const float* source = data + pixel * rows.stride;
     float* target = data + caseIndex * stride;
@@ -296,6 +300,95 @@ void gatherCases(CaseRows& rows, const std::vector<uint8_t>& isCase, const std::
   rows.variableCount = kept;
   rows.stride = stride;
   rows.data.resize(caseCount * stride);
+}
+
+// The pixels a process reads: its share of the raster's rows of blocks, all of them alone, the
+// first of them firstPixel.
+struct PixelPart {
+  std::vector<Chunk> chunks;
+  size_t firstPixel = 0;
+  size_t pixelCount = 0;
+};
+
+PixelPart pixelPart(const RasterStack& stack, const ProcessGroup* processes) {
+  int firstRow = 0;
+  int endRow = stack.grid.rows;
+  if (sharesWork(processes)) {
+    const auto rowsOfBlocks = static_cast<size_t>((stack.grid.rows + stack.blockRows - 1) / stack.blockRows);
+    const auto size = static_cast<size_t>(processes->size);
+    const auto rank = static_cast<size_t>(processes->rank);
+    const auto rowAt = [&stack](size_t blockRow) {
+      return static_cast<int>(std::min(blockRow * static_cast<size_t>(stack.blockRows),
+                                       static_cast<size_t>(stack.grid.rows)));
+    };
+    firstRow = rowAt(partStart(rowsOfBlocks, size, rank));
+    endRow = rowAt(partStart(rowsOfBlocks, size, rank + 1));
+  }
+  const auto columns = static_cast<size_t>(stack.grid.columns);
+  return PixelPart{chunksOf(stack, firstRow, endRow), static_cast<size_t>(firstRow) * columns,
+                   static_cast<size_t>(endRow - firstRow) * columns};
+}
+
+// Reads the part's pixels into rows shaped for each of them, marks the cases and fails at the
+// first value out of range.
+MaybeError readPart(const std::string& path, const RasterStack& stack, const RunSettings& settings,
+                    const PixelPart& part, ThreadPool& workers, CaseRows& rows, std::vector<uint8_t>& isCase,
+                    std::vector<ChunkCases>& chunks) {
+  const size_t bandCount = stack.bands.size();
+  const bool weighted = settings.order.isWeighted();
+  const uint64_t needed = caseRowsBytes(part.pixelCount, bandCount, weighted);
+  const uint64_t available = usableMemoryBytes();
+  const Error tooLarge{"Not enough memory for the raster " + path + ": " + std::to_string(bandCount) + " bands * " +
+                       std::to_string(part.pixelCount) + " pixels need " + std::to_string(needed >> 20) + " MB, " +
+                       availableMemoryText(available)};
+  if (needed > available) return tooLarge;
+  try {
+    // Every pixel's row is read whole, and its padding cleared, before any is looked at.
+    shapeUnfilledCaseRows(rows, part.pixelCount, bandCount, weighted);
+    isCase.assign(part.pixelCount, 0);
+  } catch (const std::exception&) {  // bad_alloc, or length_error beyond what a vector can hold
+    rows = {};
+    return tooLarge;
+  }
+  if (MaybeError error =
+          readPixels(path, stack, settings.rasterNoData, part.chunks, part.firstPixel, workers, rows, isCase, chunks)) {
+    return error;
+  }
+  std::optional<PixelBand> firstOutOfRange;
+  for (const ChunkCases& chunk : chunks) {
+    const std::optional<PixelBand>& at = chunk.outOfRange;
+    if (at && (!firstOutOfRange || std::pair(at->pixel, at->band) < std::pair(firstOutOfRange->pixel, firstOutOfRange->band))) {
+      firstOutOfRange = at;
+    }
+  }
+  if (firstOutOfRange) return outOfRange(path, stack, *firstOutOfRange);
+  return std::nullopt;
+}
+
+// The values of the first case, which the screening compares every other case with: over
+// processes, those of the first process with a case, which it hands to all.
+std::vector<float> firstCaseValues(const CaseRows& rows, size_t bandCount, const std::vector<uint8_t>& isCase,
+                                   const std::vector<uint64_t>& caseCounts, const ProcessGroup* processes) {
+  const auto holder = static_cast<int>(
+      std::find_if(caseCounts.begin(), caseCounts.end(), [](uint64_t count) { return count > 0; }) -
+      caseCounts.begin());
+  std::vector<float> values(bandCount, 0.0f);
+  if (!sharesWork(processes) || processes->rank == holder) {
+    const auto firstCase = static_cast<size_t>(std::find(isCase.begin(), isCase.end(), 1) - isCase.begin());
+    std::copy(rows.row(firstCase), rows.row(firstCase) + bandCount, values.begin());
+  }
+  if (sharesWork(processes)) processes->broadcast(values.data(), bandCount * sizeof(float), holder);
+  return values;
+}
+
+// Every case's pixel on process 0, which links the results; the other processes keep none.
+void gatherCellIndex(const ProcessGroup& processes, const std::vector<uint64_t>& caseCounts,
+                     std::vector<int32_t>& cellIndex) {
+  std::vector<int32_t> all;
+  const std::vector<size_t> counts(caseCounts.begin(), caseCounts.end());
+  if (processes.rank == 0) all.resize(std::accumulate(counts.begin(), counts.end(), size_t{0}));
+  processes.gatherInt32(cellIndex.data(), cellIndex.size(), all.data(), counts.data());
+  cellIndex = std::move(all);
 }
 
 // What the raster holds that likely bends the ranking: a fill value ranked as a value, no
@@ -320,62 +413,78 @@ std::vector<FindingReport> rasterReports(const std::string& path, const RasterSt
 
 MaybeError readInputRaster(const std::string& path, const RunSettings& settings, std::ostream& out,
                            InputTable& table, RasterCases& cases, std::vector<std::string>& warnings,
-                           unsigned threadCount) {
+                           unsigned threadCount, const ProcessGroup* processes) {
+  const bool shared = sharesWork(processes);
+  // Over processes every step ends with their agreeing on its first error, so that all stop where
+  // the program alone would, at the same collective.
+  const auto agree = [shared, processes](MaybeError error) {
+    return shared ? firstError(*processes, error) : error;
+  };
   RasterStack stack;
-  if (MaybeError error = openRasterStack(path, stack)) return error;
-  const size_t pixelCount = stack.pixelCount();
-  const size_t bandCount = stack.bands.size();
-  const bool weighted = settings.order.isWeighted();
-  const uint64_t needed = caseRowsBytes(pixelCount, bandCount, weighted);
-  const uint64_t available = usableMemoryBytes();
-  const Error tooLarge{"Not enough memory for the raster " + path + ": " + std::to_string(bandCount) + " bands * " +
-                       std::to_string(pixelCount) + " pixels need " + std::to_string(needed >> 20) +
-                       " MB, " + availableMemoryText(available)};
-  if (needed > available) return tooLarge;
-  try {
-    // Every pixel's row is read whole, and its padding cleared, before any is looked at.
-    shapeUnfilledCaseRows(table.rows, pixelCount, bandCount, weighted);
-  } catch (const std::exception&) {  // bad_alloc, or length_error beyond what a vector can hold
-    table.rows = {};
-    return tooLarge;
+  if (MaybeError error = agree(openRasterStack(path, stack))) return error;
+  if (shared) {
+    if (MaybeError error = checkSameInput(*processes, stack.pixelCount() * stack.bands.size(), "values")) return error;
   }
-  std::vector<uint8_t> isCase(pixelCount);
+  const PixelPart part = pixelPart(stack, processes);
+  const size_t bandCount = stack.bands.size();
+  std::vector<uint8_t> isCase;
   std::vector<ChunkCases> chunks;
   ThreadPool workers(threadCount);
-  if (MaybeError error = readPixels(path, stack, settings.rasterNoData, workers, table.rows, isCase, chunks)) {
+  if (MaybeError error = agree(readPart(path, stack, settings, part, workers, table.rows, isCase, chunks))) {
     return error;
   }
-  size_t caseCount = 0;
-  std::optional<PixelBand> firstOutOfRange;
+  size_t ownCases = 0;
   FillPixelCounts fillPixels{};
   for (const ChunkCases& chunk : chunks) {
-    caseCount += chunk.cases;
+    ownCases += chunk.cases;
     for (size_t fill = 0; fill < fillPixels.size(); ++fill) fillPixels[fill] += chunk.fillPixels[fill];
-    const std::optional<PixelBand>& at = chunk.outOfRange;
-    if (at && (!firstOutOfRange || std::pair(at->pixel, at->band) < std::pair(firstOutOfRange->pixel, firstOutOfRange->band))) {
-      firstOutOfRange = at;
+  }
+  // Every process's cases, and the fill values counted over all.
+  std::vector<uint64_t> caseCounts{ownCases};
+  if (shared) {
+    const uint64_t own = ownCases;
+    caseCounts.resize(static_cast<size_t>(processes->size));
+    processes->allGather(&own, sizeof own, caseCounts.data());
+    std::vector<FillPixelCounts> fills(caseCounts.size());
+    processes->allGather(&fillPixels, sizeof fillPixels, fills.data());
+    fillPixels = {};
+    for (const FillPixelCounts& counts : fills) {
+      for (size_t fill = 0; fill < fillPixels.size(); ++fill) fillPixels[fill] += counts[fill];
     }
   }
-  if (firstOutOfRange) return outOfRange(path, stack, *firstOutOfRange);
+  const size_t rank = shared ? static_cast<size_t>(processes->rank) : 0;
+  const size_t casesBefore = std::accumulate(caseCounts.begin(), caseCounts.begin() + static_cast<ptrdiff_t>(rank),
+                                             size_t{0});
+  const size_t caseCount = std::accumulate(caseCounts.begin(), caseCounts.end(), size_t{0});
   if (caseCount == 0) return Error{"No pixel of the input raster " + path + " holds a value in every band"};
 
   TableScreening screening;
-  screening.keepFlags = findVaryingBands(table.rows, bandCount, isCase, workers);
-  gatherCases(table.rows, isCase, screening.keepFlags, caseCount, cases.link.cellIndex);
-  cases.link.gridSize = static_cast<int32_t>(pixelCount);
+  screening.keepFlags = findVaryingBands(table.rows, firstCaseValues(table.rows, bandCount, isCase, caseCounts, processes),
+                                         isCase, workers);
+  if (shared) {
+    std::vector<uint8_t> varies(screening.keepFlags.begin(), screening.keepFlags.end());
+    processes->orBytes(varies.data(), varies.size());
+    std::copy(varies.begin(), varies.end(), screening.keepFlags.begin());
+  }
+  gatherCases(table.rows, isCase, screening.keepFlags, ownCases, part.firstPixel, cases.link.cellIndex);
+  if (shared) gatherCellIndex(*processes, caseCounts, cases.link.cellIndex);
+  cases.link.gridSize = static_cast<int32_t>(stack.pixelCount());
   cases.grid = stack.grid;
 
   for (const RasterBand& band : stack.bands) screening.variableNames.push_back(band.name);
   screening.columnCount = static_cast<int32_t>(bandCount);
   screening.caseCount = static_cast<int32_t>(caseCount);
   screening.variableCount = static_cast<int32_t>(table.rows.variableCount);
-  if (MaybeError error =
-          giveFindings(rasterReports(path, stack, fillPixels, screening), settings.strictInput, warnings)) {
-    return error;
+  if (rank == 0) {
+    if (MaybeError error =
+            giveFindings(rasterReports(path, stack, fillPixels, screening), settings.strictInput, warnings)) {
+      return error;
+    }
+    printTableSummary(out, screening);
   }
-  printTableSummary(out, screening);
   table.caseCount = screening.caseCount;
   table.variableCount = screening.variableCount;
+  table.firstCase = casesBefore;
   table.variableNames = std::move(screening.variableNames);
   return std::nullopt;
 }

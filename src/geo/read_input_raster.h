@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/process_group.h"
 #include "core/run_settings.h"
 #include "input/raster_grid.h"
 #include "input/read_input_table.h"
@@ -23,9 +24,11 @@ namespace velmor {
 // in warnings (or with settings.strictInput as the error) a usual fill value that fills every
 // band of the same pixels, a raster without a geotransform, and one variable or none left by the
 // screening. Split over threadCount workers (0: one per processor); no result depends on their
-// number.
+// number. Over processes that share the work, each reads its own rows of blocks and keeps the
+// rows of its cases (table.firstCase on); they agree on every error, screen the bands against the
+// first case of all, and process 0 alone holds every case's pixel, tells the findings and prints.
 MaybeError readInputRaster(const std::string& path, const RunSettings& settings, std::ostream& out,
                            InputTable& table, RasterCases& cases, std::vector<std::string>& warnings,
-                           unsigned threadCount);
+                           unsigned threadCount, const ProcessGroup* processes = nullptr);
 
 }  // namespace velmor

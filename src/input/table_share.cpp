@@ -60,15 +60,6 @@ MaybeError findPart(const std::string& path, InputLayout inputLayout, const Proc
   return std::nullopt;
 }
 
-// Every process must cut the same file.
-MaybeError checkSameFile(const ProcessGroup& processes, uint64_t fileBytes) {
-  const uint64_t most = processes.maximum(fileBytes);
-  const uint64_t least = UINT64_MAX - processes.maximum(UINT64_MAX - fileBytes);
-  if (least == most) return std::nullopt;
-  return Error{"The processes read different inputs (from " + std::to_string(least) + " to " + std::to_string(most) +
-               " bytes): every process must read the same input"};
-}
-
 // What a process's first pass over its part tells the others.
 struct PartCounts {
   uint64_t fileLines = 0;
@@ -218,7 +209,7 @@ MaybeError readTableShare(const std::string& path, const RunSettings& settings, 
   }
   if (!error) error = findPart(path, inputLayout, processes, part);
   if (MaybeError first = firstError(processes, error)) return first;
-  if (MaybeError different = checkSameFile(processes, part.fileBytes)) return different;
+  if (MaybeError different = checkSameInput(processes, part.fileBytes, "bytes")) return different;
 
   LineReader reader;
   const bool opened = reader.openPart(path, part.begin, part.end, loadBlockBytes,

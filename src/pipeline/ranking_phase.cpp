@@ -49,16 +49,10 @@ MaybeError agreeToRank(const ProcessGroup* processes, const InputTable& table, M
                   {"the windows rank such rows, on one process: run it with mpirun -np 1, or without mpirun"}};
   }
   if (MaybeError first = firstError(*processes, error)) return first;
-  // Every process read the input for itself: a node that sees another file (or another version
-  // of it) would rank other rows.
-  const auto range = [processes](uint64_t value) {
-    return std::pair{UINT64_MAX - processes->maximum(UINT64_MAX - value), processes->maximum(value)};
-  };
-  const auto [fewestCases, mostCases] = range(static_cast<uint64_t>(table.caseCount));
-  const auto [fewestValues, mostValues] = range(table.rows.stride);
-  if (fewestCases == mostCases && fewestValues == mostValues) return std::nullopt;
-  return Error{"The processes read different inputs (from " + std::to_string(fewestCases) + " to " +
-               std::to_string(mostCases) + " cases): every process must read the same input"};
+  if (MaybeError different = checkSameInput(*processes, static_cast<uint64_t>(table.caseCount), "cases")) {
+    return different;
+  }
+  return checkSameInput(*processes, table.rows.variableCount, "values per case");
 }
 
 void rankPreparedCases(InputTable& table, std::ostream& out, RankedCases& ranked, std::vector<std::string>& warnings,

@@ -12,22 +12,6 @@
 
 namespace velmor {
 
-namespace {
-
-// Drops the rows outside the share of the cases, in place.
-void keepShare(InputTable& table, CaseShare share) {
-  if (share.partCount == 1) return;
-  CaseRows& rows = table.rows;
-  const size_t first = partStart(rows.caseCount, share.partCount, share.part);
-  const size_t count = partStart(rows.caseCount, share.partCount, share.part + 1) - first;
-  std::copy(rows.row(first), rows.row(first + count), rows.row(0));
-  rows.caseCount = count;
-  rows.data.resize(count * rows.stride);
-  table.firstCase = first;
-}
-
-}  // namespace
-
 MaybeError readRunInput(const RunOptions& options, const GeoFunctions* geo, std::ostream& out, RunInput& input,
                         std::vector<std::string>& warnings, InputDigests& digests, const ProcessGroup* processes) {
   if (!input.rankMap.likeRaster.empty()) {
@@ -42,12 +26,12 @@ MaybeError readRunInput(const RunOptions& options, const GeoFunctions* geo, std:
   }
   RasterCases cases;
   if (MaybeError error =
-          geo->readInputRaster(inputFile, options.settings, out, input.table, cases, warnings, options.threadCount)) {
+          geo->readInputRaster(inputFile, options.settings, out, input.table, cases, warnings, options.threadCount,
+                               processes)) {
     return error;
   }
   takeTemplateRaster(input.rankMap, cases.grid);
   input.linkInputs.link = std::move(cases.link);
-  keepShare(input.table, caseShare(processes));
   return std::nullopt;
 }
 

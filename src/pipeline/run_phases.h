@@ -32,8 +32,8 @@ struct RunInput {
 // summarised by readInputTable) or the raster, which also gives the grid and the link of every
 // case to its pixel. geo may be null for a table without a --like raster.
 // The table's digest, when digests.input holds one, is taken from the reads of the table.
-// Over processes that share the work, keeps the rows of this process's share of the cases alone:
-// a table's own part of the file, or a part of a raster's cases, read whole first.
+// Over processes that share the work, each reads its own part of the table or raster and keeps
+// the rows of its cases alone.
 MaybeError readRunInput(const RunOptions& options, const GeoFunctions* geo, std::ostream& out, RunInput& input,
                         std::vector<std::string>& warnings, InputDigests& digests,
                         const ProcessGroup* processes = nullptr);

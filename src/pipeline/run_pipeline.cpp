@@ -139,7 +139,7 @@ MaybeError rankRaster(const RunOptions& options, const GeoFunctions& geo, const 
   InputTable table;
   Warnings warnings{hooks};
   MaybeError error = geo.readInputRaster(options.paths.inputFile, options.settings, console.out, table, raster,
-                                         warnings.given, options.threadCount);
+                                         warnings.given, options.threadCount, nullptr);
   warnings.tellNew();
   if (error) return error;
   return rankTable(table, options, hooks, console.out, ranked);

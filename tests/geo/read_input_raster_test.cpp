@@ -12,6 +12,7 @@
 #include "input/fill_values.h"
 #include "support/raster_files.h"
 #include "support/scratch_folder.h"
+#include "support/thread_processes.h"
 
 namespace velmor {
 namespace {
@@ -29,6 +30,33 @@ struct Read {
   std::vector<std::string> warnings;
 };
 
+// The input phase over processCount processes played by threads, each reading its own rows of
+// blocks: process 0's console, error, warnings and pixels, and every process's rows one after the
+// other, each process's first case following the cases of those before it.
+Read readOverProcesses(const std::string& path, const RunSettings& settings, int processCount) {
+  std::vector<Read> read(static_cast<size_t>(processCount));
+  testing::runOnThreadProcesses(processCount, [&](const ProcessGroup& group) {
+    Read& own = read[static_cast<size_t>(group.rank)];
+    std::ostringstream out;
+    if (MaybeError error = readInputRaster(path, settings, out, own.table, own.cases, own.warnings, 2, &group)) {
+      own.error = error->message;
+    }
+    own.summary = out.str();
+  });
+  Read all = std::move(read[0]);
+  for (size_t rank = 1; rank < read.size(); ++rank) {
+    EXPECT_TRUE(read[rank].summary.empty());
+    EXPECT_TRUE(read[rank].cases.link.cellIndex.empty());
+    if (!all.error.empty()) continue;
+    EXPECT_EQ(read[rank].table.firstCase, all.table.rows.caseCount);
+    CaseRows& rows = all.table.rows;
+    rows.data.insert(rows.data.end(), read[rank].table.rows.data.begin(), read[rank].table.rows.data.end());
+    rows.caseCount += read[rank].table.rows.caseCount;
+  }
+  return all;
+}
+
+// Reads the raster alone, and over processes, which must give the same.
 Read read(const std::string& path, int32_t order = 2, std::optional<float> rasterNoData = std::nullopt) {
   RunSettings settings;
   settings.order.number = order;
@@ -39,14 +67,29 @@ Read read(const std::string& path, int32_t order = 2, std::optional<float> raste
     result.error = error->message;
   }
   result.summary = out.str();
+  for (const int processCount : {2, 3}) {
+    SCOPED_TRACE(std::to_string(processCount) + " processes");
+    const Read over = readOverProcesses(path, settings, processCount);
+    EXPECT_EQ(over.error, result.error);
+    EXPECT_EQ(over.summary, result.summary);
+    EXPECT_EQ(over.warnings, result.warnings);
+    if (!result.error.empty()) continue;
+    EXPECT_EQ(over.table.caseCount, result.table.caseCount);
+    EXPECT_EQ(over.table.variableCount, result.table.variableCount);
+    EXPECT_EQ(over.table.rows.caseCount, result.table.rows.caseCount);
+    EXPECT_EQ(over.table.rows.data, result.table.rows.data);
+    EXPECT_EQ(over.cases.link.cellIndex, result.cases.link.cellIndex);
+    EXPECT_EQ(over.cases.link.gridSize, result.cases.link.gridSize);
+  }
   return result;
 }
 
-// Four columns, three rows, six bands. Pixel 1 lacks band 1 (NoData), pixel 5 band 6 (NaN),
-// pixel 10 every band. Band 3 is 7 at every case and 9 only at pixel 10, so among the cases it is
-// constant.
+// Four columns, three rows in strips of one row each, six bands. Pixel 1 lacks band 1 (NoData),
+// pixel 5 band 6 (NaN), pixel 10 every band. Band 3 is 7 at every case and 9 only at pixel 10, so
+// among the cases it is constant.
 RasterContents stackWithHoles() {
   RasterContents contents = testing::makeStack(4, 3, {}, noData);
+  contents.creationOptions = {"BLOCKYSIZE=1"};
   contents.descriptions = {"P10", "P30", "", "P50", "P70", "P90"};
   for (int band = 0; band < 6; ++band) {
     std::vector<double> values;
@@ -219,8 +262,10 @@ TEST(ReadInputRaster, ErrorsNameTheRasterAndWhere) {
   ASSERT_TRUE(testing::writeRaster("GTiff", complex,
                                    testing::makeStack(2, 1, {{1, 2}, {3, 4}}, std::nullopt, GDT_CFloat32)));
   const std::string wide = folder.missing("wide.tif");
-  ASSERT_TRUE(testing::writeRaster(
-      "GTiff", wide, testing::makeStack(3, 2, {{1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, -1e39, 1e39}}, std::nullopt, GDT_Float64)));
+  RasterContents wideContents =
+      testing::makeStack(3, 2, {{1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, -1e39, 1e39}}, std::nullopt, GDT_Float64);
+  wideContents.creationOptions = {"BLOCKYSIZE=1"};  // row 2, out of range, read by another process
+  ASSERT_TRUE(testing::writeRaster("GTiff", wide, wideContents));
   const std::string empty = folder.missing("empty.tif");
   ASSERT_TRUE(testing::writeRaster(
       "GTiff", empty, testing::makeStack(2, 1, {{noData, 1}, {2, NAN}}, noData)));

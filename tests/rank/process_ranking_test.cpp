@@ -37,9 +37,9 @@ struct Ranked {
 Ranked rankOverThreads(const CaseRows& rows, RankingSettings settings, int processCount) {
   std::vector<Ranked> ranked(static_cast<size_t>(processCount));
   runOnThreadProcesses(processCount, [&](const ProcessGroup& group) {
-    const CaseShare share{static_cast<size_t>(group.rank), static_cast<size_t>(processCount)};
-    const size_t first = partStart(rows.caseCount, share.partCount, share.part);
-    const size_t count = partStart(rows.caseCount, share.partCount, share.part + 1) - first;
+    const auto rank = static_cast<size_t>(group.rank);
+    const size_t first = partStart(rows.caseCount, static_cast<size_t>(processCount), rank);
+    const size_t count = partStart(rows.caseCount, static_cast<size_t>(processCount), rank + 1) - first;
     CaseRows shareRows;
     shapeCaseRows(shareRows, count, rows.variableCount, rows.weighted);
     std::copy(rows.row(first), rows.row(first + count), shareRows.row(0));
