@@ -8,6 +8,7 @@
 #include <fstream>
 #include <random>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,40 @@ TEST_F(ProcessesRun, RefusesTheWindowsBeforeAnyWork) {
               message + "Hint: the windows rank on one process: run it with mpirun -np 1, or without mpirun\n");
     EXPECT_EQ(run.output.find("Started on"), std::string::npos);
     EXPECT_EQ(filesIn(folder.path()), std::vector<std::string>{});
+  }
+}
+
+// The doubtful lines of a table lie in the parts of other processes than process 0: it gathers
+// them and gives the program's own warnings; with --strict-input, or at a value out of range in
+// another part, every process stops with the program's own error and no file is written.
+TEST_F(ProcessesRun, TellsWhatThePartsOfTheTableShowAsOneProcess) {
+  writeTable(folder.path() / "table.txt", folder.path() / "links.txt", 3000);
+  std::vector<std::string> lines;
+  std::istringstream text(readFile(folder.path() / "table.txt"));
+  for (std::string line; std::getline(text, line);) lines.push_back(line);
+  lines[1700].erase(lines[1700].rfind('\t'));                 // a short row
+  lines[2500].replace(0, lines[2500].find('\t'), "NA");       // a value that is not a number
+  lines.insert(lines.begin() + 2900, " " + lines[2900]);      // a comment that holds a row
+  std::string doubtful;
+  for (const std::string& line : lines) doubtful += line + "\n";
+  std::string outOfRange = doubtful;
+  outOfRange.insert(outOfRange.rfind("\n", outOfRange.size() - 2) + 1, "1e39\t");
+  std::ofstream(folder.path() / "doubtful.txt", std::ios::binary) << doubtful;
+  std::ofstream(folder.path() / "out_of_range.txt", std::ios::binary) << outOfRange;
+
+  expectSameAsAlone({"--direction", "2", "doubtful.txt", "{prefix}", "links.txt"}, {3});
+  for (const Arguments& stopped : {Arguments{"--strict-input", "doubtful.txt"}, Arguments{"out_of_range.txt"}}) {
+    SCOPED_TRACE(stopped.back());
+    Arguments arguments{"--direction", "2"};
+    arguments.insert(arguments.end(), stopped.begin(), stopped.end());
+    arguments.insert(arguments.end(), {"run_", "links.txt"});
+    const ProcessResult alone = velmor::testing::runVelmor(arguments, folder.path());
+    ASSERT_NE(alone.exitCode, 0);
+    const size_t filesBefore = filesIn(folder.path()).size();
+    const ProcessResult run = runOver(3, arguments);
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_EQ(withoutLauncherNotices(run.errors), alone.errors);
+    EXPECT_EQ(filesIn(folder.path()).size(), filesBefore);
   }
 }
 
