@@ -364,7 +364,7 @@ void finishScreening(TableScreening& screening, int64_t caseCount) {
 
 TableSpan wholeTable(const TableScreening& screening, InputLayout inputLayout) {
   return TableSpan{.firstFileLine = 1,
-                   .firstLineCase = inputLayout.hasHeader() ? -1 : 0,
+                   .firstLineCase = caseOfFirstTableLine(inputLayout),
                    .firstCase = 0,
                    .caseCount = static_cast<size_t>(screening.caseCount)};
 }

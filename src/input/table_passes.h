@@ -63,6 +63,9 @@ struct TableSpan {
   size_t caseCount = 0;
 };
 
+// The case of the file's first table line: -1 for a header.
+inline int64_t caseOfFirstTableLine(InputLayout inputLayout) { return inputLayout.hasHeader() ? -1 : 0; }
+
 // The span of the whole table.
 TableSpan wholeTable(const TableScreening& screening, InputLayout inputLayout);
 

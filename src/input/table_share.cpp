@@ -19,6 +19,7 @@ struct FilePart {
   uint64_t begin = 0;
   uint64_t end = 0;
   uint64_t fileBytes = 0;
+  bool fromStart = false;  // process 0's, which holds the lines up to case 0
   TableScreening head;
   ScreenCounts headCounts;
 };
@@ -54,6 +55,7 @@ MaybeError findPart(const std::string& path, InputLayout inputLayout, const Proc
   const auto rank = static_cast<size_t>(processes.rank);
   const auto size = static_cast<size_t>(processes.size);
   part.fileBytes = reader.fileBytes();
+  part.fromStart = rank == 0;
   part.begin = partStartByte(reader, headBytes, rank, size);
   part.end = partStartByte(reader, headBytes, rank + 1, size);
   if (reader.readFailed()) return cannotRead(path);
@@ -77,7 +79,7 @@ constexpr uint64_t stoppedAtReadError = 2;
 PartCounts screenOwnPart(LineReader& reader, const std::string& path, InputLayout inputLayout, const FilePart& part,
                          bool opened, ThreadPool& workers, TableScreening& screening, MaybeError& error) {
   ScreenCounts counts;
-  if (part.begin > 0) {
+  if (!part.fromStart) {
     screening = part.head;
     screening.outOfRange.reset();
     screening.notNumbersByColumn.assign(screening.keepFlags.size(), Finding{});
@@ -233,12 +235,12 @@ MaybeError readTableShare(const std::string& path, const RunSettings& settings, 
   }
   shiftLines(screening, linesBefore);
   // The values of case 0 come before any of a later part.
-  if (part.begin > 0 && part.head.outOfRange) screening.outOfRange = part.head.outOfRange;
+  if (!part.fromStart && part.head.outOfRange) screening.outOfRange = part.head.outOfRange;
   combineKeepFlags(processes, screening.keepFlags);
   finishScreening(screening, caseCount);
 
   const TableSpan span{.firstFileLine = linesBefore + 1,
-                       .firstLineCase = part.begin > 0 ? casesBefore : (inputLayout.hasHeader() ? -1 : 0),
+                       .firstLineCase = part.fromStart ? caseOfFirstTableLine(inputLayout) : casesBefore,
                        .firstCase = static_cast<size_t>(casesBefore),
                        .caseCount = static_cast<size_t>(own.dataRows)};
   TableFindings found;
