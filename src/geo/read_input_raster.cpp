@@ -461,11 +461,7 @@ MaybeError readInputRaster(const std::string& path, const RunSettings& settings,
   TableScreening screening;
   screening.keepFlags = findVaryingBands(table.rows, firstCaseValues(table.rows, bandCount, isCase, caseCounts, processes),
                                          isCase, workers);
-  if (shared) {
-    std::vector<uint8_t> varies(screening.keepFlags.begin(), screening.keepFlags.end());
-    processes->orBytes(varies.data(), varies.size());
-    std::copy(varies.begin(), varies.end(), screening.keepFlags.begin());
-  }
+  if (shared) combineKeepFlags(*processes, screening.keepFlags);
   gatherCases(table.rows, isCase, screening.keepFlags, ownCases, part.firstPixel, cases.link.cellIndex);
   if (shared) gatherCellIndex(*processes, caseCounts, cases.link.cellIndex);
   cases.link.gridSize = static_cast<int32_t>(stack.pixelCount());

@@ -1,6 +1,14 @@
 #include "input/screening.h"
 
+#include <algorithm>
+
 namespace velmor {
+
+void combineKeepFlags(const ProcessGroup& processes, std::vector<int32_t>& keepFlags) {
+  std::vector<uint8_t> varies(keepFlags.begin(), keepFlags.end());
+  processes.orBytes(varies.data(), varies.size());
+  std::copy(varies.begin(), varies.end(), keepFlags.begin());
+}
 
 int32_t keptColumnCount(const std::vector<int32_t>& keepFlags) {
   int32_t kept = 0;

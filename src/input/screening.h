@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/process_group.h"
+
 namespace velmor {
 
 // The screening of constant columns, shared by every input route: a column is kept when the value
@@ -16,6 +18,10 @@ int32_t keptColumnCount(const std::vector<int32_t>& keepFlags);
 
 // Each column's position within a case's row, or -1 for a column dropped.
 std::vector<int32_t> keptColumnPositions(const std::vector<int32_t>& keepFlags);
+
+// Over processes that each screened their own cases, every process's flags ORed, on every process:
+// a column is kept where it varies in any part.
+void combineKeepFlags(const ProcessGroup& processes, std::vector<int32_t>& keepFlags);
 
 // The keep flags of caseCount rows of columnCount values in memory, row after row, each row
 // rowStride values from the last. Reads a later row only as far as the last column still constant,

@@ -9,6 +9,7 @@
 
 #include "core/thread_pool.h"
 #include "input/raster_signature.h"
+#include "input/screening.h"
 #include "input/table_passes.h"
 
 namespace velmor {
@@ -122,13 +123,6 @@ void shiftLines(TableScreening& screening, uint64_t lines) {
   for (Finding& finding : screening.notNumbersByColumn) shiftFinding(finding, lines);
   shiftFinding(screening.rowLengths, lines);
   shiftFinding(screening.indentedRows, lines);
-}
-
-// The column verdicts of every part, ORed.
-void combineKeepFlags(const ProcessGroup& processes, std::vector<int32_t>& keepFlags) {
-  std::vector<uint8_t> varies(keepFlags.begin(), keepFlags.end());
-  processes.orBytes(varies.data(), varies.size());
-  std::copy(varies.begin(), varies.end(), keepFlags.begin());
 }
 
 void appendNumber(std::string& bytes, uint64_t number) {
