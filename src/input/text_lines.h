@@ -102,9 +102,9 @@ class LineReader {
 
   int descriptor_ = -1;
   uint64_t fileBytes_ = 0;
-  uint64_t partBegin_ = 0;            // the part of the file read: from partBegin_
-  uint64_t partEnd_ = UINT64_MAX;     // up to partEnd_
-  uint64_t readOffset_ = 0;           // where the next read starts
+  uint64_t partBegin_ = 0;         // the part of the file read: from partBegin_
+  uint64_t partEnd_ = UINT64_MAX;  // up to partEnd_
+  uint64_t readOffset_ = 0;        // where the next read starts
   ByteDigest* digest_ = nullptr;
   uint64_t bufferOffset_ = 0;  // where in the file buffer_[0] stands
   uint64_t aheadOffset_ = 0;   // and ahead_[0]
