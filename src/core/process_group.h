@@ -57,4 +57,9 @@ MaybeError checkSameInput(const ProcessGroup& group, uint64_t count, const std::
 // did. Every process passes its own.
 MaybeError firstError(const ProcessGroup& group, const MaybeError& error);
 
+// The same for a run that may not share its work (group null or of one process): its own error.
+inline MaybeError firstError(const ProcessGroup* group, MaybeError error) {
+  return sharesWork(group) ? firstError(*group, error) : error;
+}
+
 }  // namespace velmor

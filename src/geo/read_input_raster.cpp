@@ -417,11 +417,8 @@ MaybeError readInputRaster(const std::string& path, const RunSettings& settings,
   const bool shared = sharesWork(processes);
   // Over processes every step ends with their agreeing on its first error, so that all stop where
   // the program alone would, at the same collective.
-  const auto agree = [shared, processes](MaybeError error) {
-    return shared ? firstError(*processes, error) : error;
-  };
   RasterStack stack;
-  if (MaybeError error = agree(openRasterStack(path, stack))) return error;
+  if (MaybeError error = firstError(processes, openRasterStack(path, stack))) return error;
   if (shared) {
     if (MaybeError error = checkSameInput(*processes, stack.pixelCount() * stack.bands.size(), "values")) return error;
   }
@@ -430,7 +427,8 @@ MaybeError readInputRaster(const std::string& path, const RunSettings& settings,
   std::vector<uint8_t> isCase;
   std::vector<ChunkCases> chunks;
   ThreadPool workers(threadCount);
-  if (MaybeError error = agree(readPart(path, stack, settings, part, workers, table.rows, isCase, chunks))) {
+  if (MaybeError error =
+          firstError(processes, readPart(path, stack, settings, part, workers, table.rows, isCase, chunks))) {
     return error;
   }
   size_t ownCases = 0;

@@ -35,7 +35,7 @@ MaybeError prepareCases(InputTable& table, const RunOptions& options, const RunH
 }
 
 MaybeError agreeOnInput(const ProcessGroup* processes, MaybeError error) {
-  return sharesWork(processes) ? firstError(*processes, error) : error;
+  return firstError(processes, std::move(error));
 }
 
 MaybeError agreeToRank(const ProcessGroup* processes, const InputTable& table, MaybeError error) {

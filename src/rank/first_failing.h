@@ -29,66 +29,48 @@ class SteppedSearch {
   size_t result() const { return low_; }
 
   void tell(bool holds) {
+    if (stage_ == Stage::done) return;
+    if (holds) {
+      low_ = probe_ + 1;
+    } else {
+      high_ = probe_;
+    }
+    // Out from the guess while the test keeps its answer, doubling the step; by halves once it
+    // turns.
     switch (stage_) {
       case Stage::guess:
         step_ = 1;
-        if (holds) {
-          low_ = probe_ + 1;
-          stage_ = Stage::up;
-          nextUp();
-        } else {
-          high_ = probe_;
-          stage_ = Stage::down;
-          nextDown();
-        }
+        stage_ = holds ? Stage::up : Stage::down;
         break;
       case Stage::up:
-        if (!holds) {
-          high_ = probe_;
-          nextHalf();
-        } else {
-          low_ = probe_ + 1;
-          step_ *= 2;
-          nextUp();
-        }
-        break;
       case Stage::down:
-        if (holds) {
-          low_ = probe_ + 1;
-          nextHalf();
-        } else {
-          high_ = probe_;
+        if (holds == (stage_ == Stage::up)) {
           step_ *= 2;
-          nextDown();
+        } else {
+          stage_ = Stage::halves;
         }
         break;
       case Stage::halves:
-        if (holds) {
-          low_ = probe_ + 1;
-        } else {
-          high_ = probe_;
-        }
-        nextHalf();
-        break;
       case Stage::done:
         break;
     }
+    nextProbe();
   }
 
  private:
   enum class Stage : uint8_t { guess, up, down, halves, done };
 
-  void nextUp() {
-    if (low_ >= high_) return nextHalf();
-    probe_ = std::min(low_ + step_ - 1, high_ - 1);
-  }
-  void nextDown() {
-    if (high_ <= low_) return nextHalf();
-    probe_ = high_ - std::min(step_, high_ - low_);
-  }
-  void nextHalf() {
-    stage_ = low_ < high_ ? Stage::halves : Stage::done;
-    probe_ = low_ + (high_ - low_) / 2;
+  void nextProbe() {
+    if (low_ >= high_) {
+      stage_ = Stage::done;
+    } else if (stage_ == Stage::up) {
+      probe_ = std::min(low_ + step_ - 1, high_ - 1);
+    } else if (stage_ == Stage::down) {
+      probe_ = high_ - std::min(step_, high_ - low_);
+    } else {
+      stage_ = Stage::halves;
+      probe_ = low_ + (high_ - low_) / 2;
+    }
   }
 
   size_t low_ = 0;
