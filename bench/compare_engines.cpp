@@ -3,9 +3,10 @@
 // --fast-only N it runs only the fast engine, N times, and prints the fastest and the median time.
 // --first-level 1 keeps the first window level by filtering the changed windows anew throughout,
 // 2 by following the moving cases throughout (0, the default: the engine chooses as it goes).
+// --sort 1 ranks by the sorting engine instead of the windows (a strict direction only).
 //
 //   compare_engines TABLE [--order N] [--direction N] [--threads N] [--window N] [--fast-only N]
-//                   [--first-level N]
+//                   [--first-level N] [--sort 1]
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -35,13 +36,14 @@ double secondsSince(Clock::time_point start) {
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::cerr << "usage: compare_engines TABLE [--order N] [--direction N] [--threads N] [--window N]"
-                 " [--fast-only N] [--first-level N]\n";
+                 " [--fast-only N] [--first-level N] [--sort 1]\n";
     return 2;
   }
   SettingNumbers numbers;
   unsigned threads = 0;
   int fastOnlyRuns = 0;
   int firstLevel = 0;
+  bool sorting = false;
   for (int index = 2; index + 1 < argc; index += 2) {
     const int value = std::atoi(argv[index + 1]);
     if (std::strcmp(argv[index], "--order") == 0) numbers.order = value;
@@ -50,6 +52,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[index], "--window") == 0) numbers.windowSize = static_cast<uint32_t>(value);
     if (std::strcmp(argv[index], "--fast-only") == 0) fastOnlyRuns = value;
     if (std::strcmp(argv[index], "--first-level") == 0) firstLevel = value;
+    if (std::strcmp(argv[index], "--sort") == 0) sorting = value != 0;
   }
   const RunSettings settings = decodeSettings(numbers);
   std::ostringstream summary;
@@ -62,7 +65,8 @@ int main(int argc, char** argv) {
   }
   const double readSeconds = secondsSince(readStart);
   prepareRows(table.rows, settings.order, settings.transform, threads);
-  RankingSettings ranking = rankingSettings(settings, table.caseCount, RankingEngine::windows, threads);
+  RankingSettings ranking = rankingSettings(settings, table.caseCount,
+                                               sorting ? RankingEngine::sort : RankingEngine::windows, threads);
   if (firstLevel == 1) ranking.firstLevel = FirstLevelMethod::filterAnew;
   if (firstLevel == 2) ranking.firstLevel = FirstLevelMethod::followMovingCases;
 
