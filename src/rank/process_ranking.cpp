@@ -52,8 +52,7 @@ struct ProcessSearch {
   size_t stride = own.rows.stride;
   std::vector<int32_t> ownLevels = std::vector<int32_t>(own.rows.caseCount, 0);  // from 1
   std::vector<SortLevel> levels{};   // this process's members of every level (positions in own)
-  std::vector<BatchMembers> batchMembers{};
-  size_t batchNumber = 0;
+  BatchChains batchMembers;
 
   // The batch being placed: positions [batchStart, batchStart + batchCount) of owner's share.
   int owner = 0;
@@ -93,10 +92,10 @@ struct ProcessSearch {
 
 bool ProcessSearch::ownMemberDominates(size_t level, const float* row, const float* sample, uint64_t& tests) const {
   const SortLevel& members = levels[level];
-  for (size_t m = members.members.size(); m-- > 0;) {
+  for (size_t m = members.size(); m-- > 0;) {
     ++tests;
-    if (atLeast(&members.samples[m * sampleCount], sample, sampleOrder.data(), sampleBlocks) &&
-        dominates(own.rows.row(static_cast<size_t>(members.members[m])), row, blockOrder.data(), blockCount)) {
+    if (atLeast(members[m].sample, sample, sampleOrder.data(), sampleBlocks) &&
+        dominates(own.rows.row(static_cast<size_t>(members[m].caseNo)), row, blockOrder.data(), blockCount)) {
       return true;
     }
   }
@@ -104,8 +103,7 @@ bool ProcessSearch::ownMemberDominates(size_t level, const float* row, const flo
 }
 
 bool ProcessSearch::batchMemberDominates(size_t level, size_t i, uint64_t& tests) const {
-  if (batchMembers[level].batchNumber != batchNumber) return false;
-  for (size_t j = batchMembers[level].newest; j != noCase; j = previousInLevel[j]) {
+  for (size_t j = batchMembers.newest(level); j != noCase; j = previousInLevel[j]) {
     ++tests;
     if (atLeast(batchSample(j), batchSample(i), sampleOrder.data(), sampleBlocks) &&
         dominates(batchRow(j), batchRow(i), blockOrder.data(), blockCount)) {
@@ -116,7 +114,7 @@ bool ProcessSearch::batchMemberDominates(size_t level, size_t i, uint64_t& tests
 }
 
 void ProcessSearch::startBatch(size_t start, size_t end) {
-  ++batchNumber;
+  batchMembers.startBatch();
   batchStart = start;
   batchCount = end - start;
   const size_t floats = batchCount * stride;
@@ -201,13 +199,8 @@ void ProcessSearch::placeBatch() {
     const size_t level = firstFailingNear(found, levelCount, found, [&](size_t searched) {
       return batchMemberDominates(searched, i, work.dominanceTests);
     });
-    if (level == levelCount) {
-      ++levelCount;
-      batchMembers.resize(levelCount);
-    }
-    BatchMembers& members = batchMembers[level];
-    previousInLevel[i] = members.batchNumber == batchNumber ? members.newest : noCase;
-    members = {batchNumber, i};
+    if (level == levelCount) ++levelCount;
+    previousInLevel[i] = batchMembers.add(level, i);
     batchLevels[i] = static_cast<int32_t>(level);
   }
   work.searchSeconds += secondsSince(start);
@@ -219,7 +212,6 @@ void ProcessSearch::joinBatch() {
   size_t levelCount = levels.size();
   for (const int32_t level : batchLevels) levelCount = std::max(levelCount, static_cast<size_t>(level) + 1);
   levels.resize(levelCount);
-  batchMembers.resize(levelCount);
   levelBeforeBatch = batchLevels[batchCount - 1];
   if (!owns()) return;
   const size_t first = batchStart - firstOwn();
@@ -227,8 +219,7 @@ void ProcessSearch::joinBatch() {
     const auto level = static_cast<size_t>(batchLevels[i]);
     ownLevels[first + i] = batchLevels[i] + 1;
     if (repeatsPrevious(i)) continue;
-    levels[level].members.push_back(static_cast<int32_t>(first + i));
-    levels[level].samples.insert(levels[level].samples.end(), batchSample(i), batchSample(i) + sampleCount);
+    addMember(levels[level], static_cast<int32_t>(first + i), batchSample(i));
   }
 }
 
@@ -454,7 +445,8 @@ int32_t rankAcrossProcesses(CaseVectors& cases, CaseRows rows, size_t firstCase,
                        .dominates = compared.dominates,
                        .atLeast = weakDominanceKernel(),
                        .blockOrder = blockOrder,
-                       .blockCount = compared.blockCount};
+                       .blockCount = compared.blockCount,
+                       .batchMembers = BatchChains(batchCaseCount(count))};
   ownWork.cases = own.rows.caseCount;
 
   const bool printing = group.rank == 0 && !settings.quiet;

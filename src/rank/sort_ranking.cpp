@@ -25,8 +25,13 @@ struct Batch {
 
 // The cases follow each other in the order of the sort, their rows anywhere in memory: the row of
 // the case this many positions on is fetched while one is searched (about 15% less time at
-// 3,000,000 cases).
+// 3,000,000 cases), and while one is placed.
 constexpr size_t rowPrefetchDistance = 4;
+
+// While the cases of a batch are placed, the levels they were found in are fetched ahead: the
+// level's record this many cases on, the end of its members, where the case may join, half as
+// many. At ten million cases the levels fill hundreds of megabytes.
+constexpr size_t levelPrefetchDistance = 8;
 
 // Cases searched against the same levels in one job of the workers; with one worker, none share
 // a search. Larger batches cost fewer jobs, but more searches again for cases placed earlier in
@@ -41,6 +46,7 @@ struct LevelSearch {
   ThreadPool& workers;
   int32_t* levelOf;
   size_t count;
+  std::vector<int32_t> levelAt;  // per position of the order, once placed: its level, from 0
   DominanceKernel dominates, atLeast;  // the strict test of the rows, the weak one of the samples
   size_t blockCount;
   std::vector<size_t> sampled;
@@ -50,8 +56,7 @@ struct LevelSearch {
   Batch batch;
   size_t progressStep;
   std::vector<SortLevel> levels{};
-  std::vector<BatchMembers> batchMembers{};  // per level
-  size_t batchNumber = 0;
+  BatchChains batchMembers;
   size_t batchStart = 0;
   size_t batchCount = 0;
   const int32_t* batchCases = nullptr;
@@ -68,6 +73,10 @@ struct LevelSearch {
 
   // Starts reading the row of case c into the cache.
   void prefetchRow(int32_t c) const;
+  // Start reading the record, or the end of the members, of the level found for the case at
+  // position i of the batch, if there is such a case and level.
+  void prefetchLevelRecord(size_t i) const;
+  void prefetchLevelEnd(size_t i) const;
   // Does the case at position i of the batch hold the same values as the case before it?
   bool repeatsPrevious(size_t i) const { return sorted.repeatsPrevious[batchStart + i] != 0; }
 
@@ -79,16 +88,14 @@ struct LevelSearch {
   // searchBatch for the cases of the batch in [begin, end).
   void searchCases(size_t begin, size_t end);
   // Case after case: the level each case of the batch joins, once the cases placed earlier in
-  // the batch are searched too. Calls hundredthPlaced(cases placed, levels so far) each time a
-  // hundredth of the cases is placed; returns whether it did.
+  // the batch are searched too, and the case joins it. Calls hundredthPlaced(cases placed, levels
+  // so far) each time a hundredth of the cases is placed; returns whether it did.
   template <typename HundredthPlaced>
   bool placeBatch(HundredthPlaced& hundredthPlaced);
   // placeBatch for the case at position i of the batch, which repeats no case before it.
   void placeCase(size_t i);
-  // Adds the batch's cases to their levels, on the workers, each worker the levels of its own share.
-  void joinBatch();
-  // joinBatch for the levels numbered share modulo shareCount.
-  void joinShare(size_t share, size_t shareCount);
+  // levelOf for the cases placed, the first `placed` of the order, on the workers.
+  void writeLevels(size_t placed);
 };
 
 // The search of compared's cases on workers, its levels written into levelOf: no batch yet.
@@ -101,6 +108,7 @@ LevelSearch startLevelSearch(const ComparedRows& compared, ThreadPool& workers, 
                      .workers = workers,
                      .levelOf = levelOf,
                      .count = count,
+                     .levelAt = std::vector<int32_t>(count),
                      .dominates = compared.dominates,
                      .atLeast = weakDominanceKernel(),
                      .blockCount = compared.blockCount,
@@ -110,7 +118,8 @@ LevelSearch startLevelSearch(const ComparedRows& compared, ThreadPool& workers, 
                      .batchLimit = batchLimit,
                      .batch = Batch{std::vector<float>(batchLimit * sampleCount), std::vector<size_t>(batchLimit),
                                     std::vector<size_t>(batchLimit)},
-                     .progressStep = std::max<size_t>(count / 100, 1)};
+                     .progressStep = std::max<size_t>(count / 100, 1),
+                     .batchMembers = BatchChains(batchLimit)};
 }
 
 inline bool LevelSearch::caseDominates(int32_t c, const float* sampleOfC, const float* row, const float* sample) const {
@@ -119,15 +128,14 @@ inline bool LevelSearch::caseDominates(int32_t c, const float* sampleOfC, const 
 }
 
 inline bool LevelSearch::levelDominates(const SortLevel& level, const float* row, const float* sample) const {
-  for (size_t member = level.members.size(); member-- > 0;) {
-    if (caseDominates(level.members[member], &level.samples[member * sampleCount], row, sample)) return true;
+  for (size_t member = level.size(); member-- > 0;) {
+    if (caseDominates(level[member].caseNo, level[member].sample, row, sample)) return true;
   }
   return false;
 }
 
 inline bool LevelSearch::batchMemberDominates(size_t level, const float* row, const float* sample) const {
-  if (batchMembers[level].batchNumber != batchNumber) return false;
-  for (size_t j = batchMembers[level].newest; j != noCase; j = batch.previousInLevel[j]) {
+  for (size_t j = batchMembers.newest(level); j != noCase; j = batch.previousInLevel[j]) {
     if (caseDominates(batchCases[j], &batch.samples[j * sampleCount], row, sample)) return true;
   }
   return false;
@@ -138,11 +146,21 @@ void LevelSearch::prefetchRow(int32_t c) const {
   for (size_t offset = 0; offset < rows.stride * sizeof(float); offset += 64) __builtin_prefetch(row + offset);
 }
 
+void LevelSearch::prefetchLevelRecord(size_t i) const {
+  if (i < batchCount && batch.level[i] < levels.size()) __builtin_prefetch(&levels[batch.level[i]]);
+}
+
+void LevelSearch::prefetchLevelEnd(size_t i) const {
+  if (i >= batchCount || batch.level[i] >= levels.size()) return;
+  const SortLevel& level = levels[batch.level[i]];
+  __builtin_prefetch(level.data() + level.size());
+}
+
 void LevelSearch::startBatch(size_t start) {
   batchStart = start;
   batchCount = std::min(batchLimit, count - batchStart);
   batchCases = &sorted.order[batchStart];
-  ++batchNumber;
+  batchMembers.startBatch();
 }
 
 void LevelSearch::searchBatch() {
@@ -167,17 +185,14 @@ void LevelSearch::searchCases(size_t begin, size_t end) {
 void LevelSearch::placeCase(size_t i) {
   const float* row = rows.row(static_cast<size_t>(batchCases[i]));
   const float* sample = &batch.samples[i * sampleCount];
-  // Few cases have a dominator among the cases placed just before them.
-  const size_t level = firstFailingNear(batch.level[i], levels.size(), batch.level[i], [&](size_t searched) {
+  // The cases of a batch lie close in the order, often each dominating the next: a case's level
+  // is mostly near the level of the case before it.
+  const size_t guess = i > 0 ? std::max(batch.level[i], batch.level[i - 1]) : batch.level[i];
+  const size_t level = firstFailingNear(batch.level[i], levels.size(), guess, [&](size_t searched) {
     return batchMemberDominates(searched, row, sample);
   });
-  if (level == levels.size()) {
-    levels.emplace_back();
-    batchMembers.emplace_back();
-  }
-  BatchMembers& members = batchMembers[level];
-  batch.previousInLevel[i] = members.batchNumber == batchNumber ? members.newest : noCase;
-  members = {batchNumber, i};
+  if (level == levels.size()) levels.emplace_back();
+  batch.previousInLevel[i] = batchMembers.add(level, i);
   batch.level[i] = level;
 }
 
@@ -185,13 +200,18 @@ template <typename HundredthPlaced>
 bool LevelSearch::placeBatch(HundredthPlaced& hundredthPlaced) {
   bool passedHundredth = false;
   for (size_t i = 0; i < batchCount; ++i) {
+    prefetchLevelRecord(i + levelPrefetchDistance);
+    prefetchLevelEnd(i + levelPrefetchDistance / 2);
+    if (i + rowPrefetchDistance < batchCount) prefetchRow(batchCases[i + rowPrefetchDistance]);
+    const size_t index = batchStart + i;
     if (repeatsPrevious(i)) {
-      // The level of the case before it, placed just now or in the batch before, which has joined it.
-      batch.level[i] = i > 0 ? batch.level[i - 1] : static_cast<size_t>(levelOf[sorted.order[batchStart - 1]] - 1);
+      // The level of the case before it, placed just now or in the batch before.
+      batch.level[i] = static_cast<size_t>(levelAt[index - 1]);
     } else {
       placeCase(i);
+      addMember(levels[batch.level[i]], batchCases[i], &batch.samples[i * sampleCount]);
     }
-    const size_t index = batchStart + i;
+    levelAt[index] = static_cast<int32_t>(batch.level[i]);
     if ((index + 1) % progressStep == 0 && index + 1 < count) {
       passedHundredth = true;
       hundredthPlaced(index + 1, levels.size());
@@ -200,22 +220,11 @@ bool LevelSearch::placeBatch(HundredthPlaced& hundredthPlaced) {
   return passedHundredth;
 }
 
-void LevelSearch::joinBatch() {
-  const size_t shareCount = std::min(batchCount, size_t{workers.workerCount()});
-  auto join = [this, shareCount](size_t share) { joinShare(share, shareCount); };
-  workers.run(shareCount, join);
-}
-
-void LevelSearch::joinShare(size_t share, size_t shareCount) {
-  for (size_t i = 0; i < batchCount; ++i) {
-    const size_t level = batch.level[i];
-    if (level % shareCount != share) continue;
-    levelOf[static_cast<size_t>(batchCases[i])] = static_cast<int32_t>(level + 1);
-    if (repeatsPrevious(i)) continue;
-    levels[level].members.push_back(batchCases[i]);
-    levels[level].samples.insert(levels[level].samples.end(), &batch.samples[i * sampleCount],
-                                 &batch.samples[(i + 1) * sampleCount]);
-  }
+void LevelSearch::writeLevels(size_t placed) {
+  const auto writePart = [this](size_t, size_t begin, size_t end) {
+    for (size_t p = begin; p < end; ++p) levelOf[static_cast<size_t>(sorted.order[p])] = levelAt[p] + 1;
+  };
+  forEachPart(workers, placed, std::min(placed, size_t{8} * workers.workerCount()), writePart);
 }
 
 // Gives every case its level, from 1, into levelOf (sized to the case count), on the workers:
@@ -230,15 +239,16 @@ int32_t findLevels(const ComparedRows& compared, ThreadPool& workers, HundredthP
   // a level that holds a dominator of a case is preceded only by such levels. The cases are
   // placed batch by batch, in order: the workers search, for each case of a batch, the levels as
   // they stood before the batch; then, case after case, the levels from the one found on are
-  // searched again for cases placed earlier in the batch; then the workers add the batch's cases
-  // to their levels, each worker the levels of its own share.
-  for (size_t batchStart = 0; batchStart < search.count; batchStart += search.batchLimit) {
-    search.startBatch(batchStart);
+  // searched again for cases placed earlier in the batch, and the case joins its level.
+  size_t placed = 0;
+  while (placed < search.count) {
+    search.startBatch(placed);
     search.searchBatch();
     const bool passedHundredth = search.placeBatch(hundredthPlaced);
-    search.joinBatch();
+    placed += search.batchCount;
     if (passedHundredth && !keepGoing()) break;
   }
+  search.writeLevels(placed);
   return static_cast<int32_t>(search.levels.size());
 }
 

@@ -1,6 +1,7 @@
 #include "rank/sorted_cases.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace velmor {
 namespace {
@@ -45,6 +46,13 @@ SortedCases dominatorsFirstOrder(const CaseRows& rows, const std::vector<double>
     sorted.repeatsPrevious[index] = std::equal(row, row + length, previousRow) ? 1 : 0;
   }
   return sorted;
+}
+
+BatchChains::BatchChains(size_t batchLimit) {
+  // At most half full, so that a level is found in a few steps.
+  const size_t slotCount = std::bit_ceil(std::max<size_t>(2 * batchLimit, 2));
+  slots_.assign(slotCount, Slot{0, noCase, 0});
+  mask_ = slotCount - 1;
 }
 
 std::vector<size_t> sampledPositions(const CaseRows& rows) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -41,20 +42,69 @@ SortedCases dominatorsFirstOrder(const CaseRows& rows, const std::vector<double>
 constexpr size_t sampleBlocks = 1;
 constexpr size_t sampleCount = sampleBlocks * rowAlignment;
 
-// One level of the sort: its members in the order they joined, and their sampled values.
-struct SortLevel {
-  std::vector<int32_t> members;
-  std::vector<float> samples;  // sampleCount values per member
+// A case of a level with its sampled values, side by side: a level's members are read one after
+// the other, and most are ruled out by their samples alone.
+struct LevelMember {
+  float sample[sampleCount];
+  int32_t caseNo;
 };
 
-// Per level, for the batch of cases being placed: the last case of the batch placed there. The
-// cases a batch placed in a level are chained from it, each to the one placed before it (or noCase).
-struct BatchMembers {
-  size_t batchNumber = 0;  // the batch that placed a case in the level last, from 1
-  size_t newest = 0;
-};
+// One level of the sort: its members in the order they joined.
+using SortLevel = std::vector<LevelMember>;
+
+// Appends a member to the level.
+inline void addMember(SortLevel& level, int32_t caseNo, const float* sample) {
+  LevelMember& member = level.emplace_back();
+  std::copy_n(sample, sampleCount, member.sample);
+  member.caseNo = caseNo;
+}
 
 constexpr size_t noCase = SIZE_MAX;
+
+// Per level, for the batch of cases being placed: the last case of the batch placed there. The
+// cases a batch placed in a level are chained from it, each to the one placed before it (or
+// noCase). A small table by level, emptied with each batch: a batch reaches few levels, of the
+// millions a large table has.
+class BatchChains {
+ public:
+  // For batches of up to batchLimit cases.
+  explicit BatchChains(size_t batchLimit);
+
+  // Empties the table for the next batch.
+  void startBatch() { ++stamp_; }
+
+  // The case the batch placed last in the level, or noCase.
+  size_t newest(size_t level) const {
+    const Slot& slot = slots_[find(level)];
+    return slot.stamp == stamp_ ? slot.newest : noCase;
+  }
+
+  // Case i of the batch joins the level: returns the case placed there before it, or noCase.
+  size_t add(size_t level, size_t i) {
+    Slot& slot = slots_[find(level)];
+    const size_t before = slot.stamp == stamp_ ? slot.newest : noCase;
+    slot = {level, i, stamp_};
+    return before;
+  }
+
+ private:
+  struct Slot {
+    size_t level;
+    size_t newest;
+    uint64_t stamp;  // the batch that placed a case in the level last
+  };
+
+  // The slot of the level, or the free slot where it would go.
+  size_t find(size_t level) const {
+    size_t at = level & mask_;
+    while (slots_[at].stamp == stamp_ && slots_[at].level != level) at = (at + 1) & mask_;
+    return at;
+  }
+
+  std::vector<Slot> slots_;
+  size_t mask_;
+  uint64_t stamp_ = 1;
+};
 
 // sampleCount positions spread evenly over the values of a row (repeated for short rows); none
 // for rows without values.

@@ -6,11 +6,14 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <iterator>
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "rank/ranking.h"
+#include "rank/sorted_cases.h"
 #include "reference/value_matrices.h"
 #include "support/random_tables.h"
 
@@ -164,6 +167,24 @@ TEST(SortRanking, NoCaseGivesLevelZero) {
   const CaseRows rows;
   EXPECT_EQ(rankBySorting(cases, compareRows(rows, true), RankingSettings{}, console), 0);
   EXPECT_EQ(console.str(), "\r Rank 0 - 100% done    \n");
+}
+
+// A batch's chains by level: levels far apart that fall on the same slot of the table keep their
+// own chains, and a new batch starts with none.
+TEST(BatchChains, KeepsEachLevelsChainUntilTheNextBatch) {
+  BatchChains chains(4);  // a table of 8 slots
+  chains.startBatch();
+  const size_t levels[] = {3, 11, 3, 19, 11, 4};
+  const size_t before[] = {noCase, noCase, 0, noCase, 1, noCase};
+  for (size_t i = 0; i < std::size(levels); ++i) EXPECT_EQ(chains.add(levels[i], i), before[i]) << "case " << i;
+  for (const auto& [level, newest] : {std::pair{3, 2}, {11, 4}, {19, 3}, {4, 5}}) {
+    EXPECT_EQ(chains.newest(static_cast<size_t>(level)), static_cast<size_t>(newest)) << "level " << level;
+  }
+  EXPECT_EQ(chains.newest(27), noCase);
+  chains.startBatch();
+  for (const size_t level : {3, 4, 11, 19}) EXPECT_EQ(chains.newest(level), noCase) << "level " << level;
+  EXPECT_EQ(chains.add(19, 0), noCase);
+  EXPECT_EQ(chains.newest(19), 0u);
 }
 
 }  // namespace
