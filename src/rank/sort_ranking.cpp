@@ -224,7 +224,7 @@ void LevelSearch::writeLevels(size_t placed) {
   const auto writePart = [this](size_t, size_t begin, size_t end) {
     for (size_t p = begin; p < end; ++p) levelOf[static_cast<size_t>(sorted.order[p])] = levelAt[p] + 1;
   };
-  forEachPart(workers, placed, std::min(placed, size_t{8} * workers.workerCount()), writePart);
+  forEachPart(workers, placed, std::min(placed, partsPerWorker * workers.workerCount()), writePart);
 }
 
 // Gives every case its level, from 1, into levelOf (sized to the case count), on the workers:
