@@ -2,7 +2,8 @@
 // same levels, rank values and console output, and prints their times and the ratio. With
 // --fast-only N it runs only the fast engine, N times, and prints the fastest and the median time.
 // --first-level 1 keeps the first window level by filtering the changed windows anew throughout,
-// 2 by following the moving cases throughout (0, the default: the engine chooses as it goes).
+// 2 by following the moving cases throughout, 3 by following them several sweeps ahead once the
+// levels are known (0, the default: the engine chooses as it goes).
 // --sort 1 ranks by the sorting engine instead of the windows (a strict direction only).
 //
 //   compare_engines TABLE [--order N] [--direction N] [--threads N] [--window N] [--fast-only N]
@@ -69,6 +70,7 @@ int main(int argc, char** argv) {
                                                sorting ? RankingEngine::sort : RankingEngine::windows, threads);
   if (firstLevel == 1) ranking.firstLevel = FirstLevelMethod::filterAnew;
   if (firstLevel == 2) ranking.firstLevel = FirstLevelMethod::followMovingCases;
+  if (firstLevel == 3) ranking.firstLevel = FirstLevelMethod::followAhead;
 
   if (fastOnlyRuns > 0) {
     orientRows(table.rows, settings.direction);

@@ -16,6 +16,10 @@ constexpr size_t recentSweeps = 16;
 constexpr double slideBelowShare = 0.06;  // of the window size, placed cases a sweep
 constexpr double filterAboveShare = 0.12;
 
+// Sweeps brought up to date at once where the levels are known: each window is fetched from
+// memory once for them all.
+constexpr size_t sweepsAhead = 64;
+
 }  // namespace
 
 bool isTransitive(const ComparedRows& compared) {
@@ -25,7 +29,8 @@ bool isTransitive(const ComparedRows& compared) {
 
 FirstLevel startFirstLevel(const ComparedRows& compared, const RankingSettings& settings, bool transitive) {
   const size_t count = compared.rows.caseCount;
-  const bool sliding = transitive && settings.firstLevel == FirstLevelMethod::followMovingCases;
+  const bool sliding = transitive && (settings.firstLevel == FirstLevelMethod::followMovingCases ||
+                                      settings.firstLevel == FirstLevelMethod::followAhead);
   FirstLevel firstLevel{.transitive = transitive,
                         .sliding = sliding,
                         .poolWindows = sliding ? PoolWindows{} : startPoolWindows(count),
@@ -38,8 +43,42 @@ FirstLevel startFirstLevel(const ComparedRows& compared, const RankingSettings& 
   return firstLevel;
 }
 
+FirstLevel startFirstLevelAhead(const ComparedRows& compared, const std::vector<int32_t>& levelOf,
+                                const CasesByLevel& levels) {
+  FirstLevel firstLevel{.transitive = true,
+                        .sliding = true,
+                        .poolWindows = {},
+                        .slidingWindows = {},
+                        .leftPool = {},
+                        .recentPlaced = {},
+                        .recentPlacedSum = 0,
+                        .levelOf = &levelOf,
+                        .levels = &levels};
+  startSlidingWindows(firstLevel.slidingWindows, compared, false);
+  return firstLevel;
+}
+
+bool followsAhead(const RankingSettings& settings) {
+  return settings.firstLevel == FirstLevelMethod::automatic || settings.firstLevel == FirstLevelMethod::followAhead;
+}
+
 void filterFirstLevel(FirstLevel& firstLevel, const ComparedRows& compared, const std::vector<int32_t>& caseFlag,
-                      size_t windowSize, ThreadPool& workers, std::vector<int32_t>& survivors1) {
+                      int32_t sweep, size_t windowSize, ThreadPool& workers, std::vector<int32_t>& survivors1) {
+  if (firstLevel.levelOf != nullptr) {
+    auto k = static_cast<size_t>(sweep - firstLevel.firstAhead);
+    if (sweep < firstLevel.firstAhead || k >= firstLevel.survivorsAhead.size() ||
+        windowSize != firstLevel.windowSizeAhead) {
+      const auto sweepsLeft = static_cast<size_t>(firstLevel.levels->lastLevel() - sweep + 1);
+      firstLevel.survivorsAhead.resize(std::min(sweepsAhead, sweepsLeft));
+      filterSlidingWindowsAhead(firstLevel.slidingWindows, compared, *firstLevel.levelOf, *firstLevel.levels, sweep,
+                                windowSize, firstLevel.survivorsAhead);
+      firstLevel.firstAhead = sweep;
+      firstLevel.windowSizeAhead = windowSize;
+      k = 0;
+    }
+    survivors1.swap(firstLevel.survivorsAhead[k]);
+    return;
+  }
   if (firstLevel.sliding) {
     filterSlidingWindows(firstLevel.slidingWindows, compared, firstLevel.leftPool, windowSize, workers, survivors1);
   } else {
@@ -50,6 +89,7 @@ void filterFirstLevel(FirstLevel& firstLevel, const ComparedRows& compared, cons
 void afterSweep(FirstLevel& firstLevel, const ComparedRows& compared, const RankingSettings& settings,
                 const std::vector<int32_t>& caseFlag, const std::vector<int32_t>& placed, int32_t level,
                 uint32_t windowSize) {
+  if (firstLevel.levelOf != nullptr) return;  // the levels tell which cases leave the pool
   size_t& oldestPlaced = firstLevel.recentPlaced[static_cast<size_t>(level) % recentSweeps];
   firstLevel.recentPlacedSum = firstLevel.recentPlacedSum - oldestPlaced + placed.size();
   oldestPlaced = placed.size();

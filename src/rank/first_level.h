@@ -22,6 +22,13 @@ struct FirstLevel {
   std::vector<size_t> recentPlaced;   // per sweep, in a ring of the recent sweeps
   size_t recentPlacedSum;
   int32_t lastChange = 0;             // the sweep after which the method last changed
+  // Where every case's level is known: the sliding windows brought up to date for several sweeps
+  // at once, whose survivors wait here from sweep firstAhead on.
+  const std::vector<int32_t>* levelOf = nullptr;
+  const CasesByLevel* levels = nullptr;
+  std::vector<std::vector<int32_t>> survivorsAhead{};
+  int32_t firstAhead = 0;
+  size_t windowSizeAhead = 0;
 };
 
 // Is strict dominance transitive on the rows? Not where a value is NaN, which passes every comparison.
@@ -32,9 +39,18 @@ bool isTransitive(const ComparedRows& compared);
 // transitive: isTransitive(compared), which the caller knows already.
 FirstLevel startFirstLevel(const ComparedRows& compared, const RankingSettings& settings, bool transitive);
 
-// survivors1: the pool cases that no other case of their window dominates, in order.
+// The first level of a pool holding the cases from level firstSweep on, where the level of every
+// case is known (levelOf, by levels) and strict dominance is transitive: sliding windows brought
+// up to date several sweeps ahead. Keeps references to levelOf and levels.
+FirstLevel startFirstLevelAhead(const ComparedRows& compared, const std::vector<int32_t>& levelOf,
+                                const CasesByLevel& levels);
+
+// Is the first level to be brought up to date ahead once the levels are known?
+bool followsAhead(const RankingSettings& settings);
+
+// survivors1: the pool cases of sweep that no other case of their window dominates, in order.
 void filterFirstLevel(FirstLevel& firstLevel, const ComparedRows& compared, const std::vector<int32_t>& caseFlag,
-                      size_t windowSize, ThreadPool& workers, std::vector<int32_t>& survivors1);
+                      int32_t sweep, size_t windowSize, ThreadPool& workers, std::vector<int32_t>& survivors1);
 
 // Takes the cases the sweep placed (their caseFlag already 0) out of the pool, changing the
 // method when the recent sweeps call for the other.

@@ -14,9 +14,10 @@ namespace velmor {
 enum class RankingEngine { windows, sort, automatic };
 
 // How the windowed run keeps its first window level from sweep to sweep: by whichever method
-// suits the recent sweeps, or always by one (for tests and measurements; a NaN among the values
-// always filters anew).
-enum class FirstLevelMethod { automatic, filterAnew, followMovingCases };
+// suits the recent sweeps, and several sweeps ahead once every case's level is known (a strict
+// direction), or always by one (for tests and measurements; a NaN among the values always filters
+// anew): followAhead follows the moving cases one sweep at a time until the levels are known.
+enum class FirstLevelMethod { automatic, filterAnew, followMovingCases, followAhead };
 
 // What the ranking needs to know of a run.
 struct RankingSettings {

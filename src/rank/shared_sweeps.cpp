@@ -18,24 +18,27 @@ namespace {
 // Takes the cases with a level below `level` out of the pool of a new first window level, on
 // rows where strict dominance is transitive.
 void startFirstLevelAt(Sweeper& sweeper, const ComparedRows& compared, const RankingSettings& settings,
-                       const std::vector<int32_t>& levelOf, int32_t level) {
+                       const std::vector<int32_t>& levelOf, const CasesByLevel& levels, int32_t level) {
   sweeper.firstLevel = {};  // the last range's windows go before the new ones are built
-  std::vector<int32_t> placedBefore;
-  placedBefore.reserve(static_cast<size_t>(
-      std::count_if(levelOf.begin(), levelOf.end(), [level](int32_t caseLevel) { return caseLevel < level; })));
-  for (size_t c = 0; c < levelOf.size(); ++c) {
-    const bool inPool = levelOf[c] >= level;
-    sweeper.caseFlag[c] = inPool ? 1 : 0;
-    if (!inPool) placedBefore.push_back(static_cast<int32_t>(c));
+  for (size_t c = 0; c < levelOf.size(); ++c) sweeper.caseFlag[c] = levelOf[c] >= level ? 1 : 0;
+  const size_t placedBefore = levels.start[static_cast<size_t>(level)];
+  sweeper.poolSize = levelOf.size() - placedBefore;
+  sweeper.windowSize = std::min(settings.windowSize, static_cast<uint32_t>(levelOf.size()));
+  if (followsAhead(settings)) {  // the levels tell it the pool
+    sweeper.firstLevel = startFirstLevelAhead(compared, levelOf, levels);
+    return;
   }
   sweeper.firstLevel = startFirstLevel(compared, settings, true);
-  if (sweeper.firstLevel.sliding) {
-    sweeper.firstLevel.leftPool = std::move(placedBefore);
-  } else {
-    removeFromPool(sweeper.firstLevel.poolWindows, placedBefore);
+  std::vector<int32_t> left;
+  left.reserve(placedBefore);
+  for (size_t c = 0; c < levelOf.size(); ++c) {
+    if (levelOf[c] < level) left.push_back(static_cast<int32_t>(c));
   }
-  sweeper.poolSize = levelOf.size() - placedBefore.size();
-  sweeper.windowSize = std::min(settings.windowSize, static_cast<uint32_t>(levelOf.size()));
+  if (sweeper.firstLevel.sliding) {
+    sweeper.firstLevel.leftPool = std::move(left);
+  } else {
+    removeFromPool(sweeper.firstLevel.poolWindows, left);
+  }
 }
 
 // What one worker keeps from one range of sweeps to the next.
@@ -63,6 +66,7 @@ struct SharedSweeps {
   SweepRanges ranges{};
   SweepRange& firstRange = ranges.first();
   std::vector<int32_t> levelOf{};
+  CasesByLevel levels{};  // once the levels are known
   std::atomic<int> levelState{finding};
   std::atomic<bool> sortTaken{false};
   std::atomic<bool> firstTaken{false};
@@ -111,6 +115,12 @@ void SharedSweeps::runRange(SweepRange& range, Sweeper& sweeper, bool onCaller) 
       sweepsOver.store(true, std::memory_order_relaxed);
     }
     afterSweep(sweeper.firstLevel, compared, settings, sweeper.caseFlag, sweeper.placed, level, sweeper.windowSize);
+    // The range the calling thread started before the levels were known goes on ahead from here.
+    if (sweeper.firstLevel.levelOf == nullptr && followsAhead(settings) &&
+        levelState.load(std::memory_order_acquire) == known) {
+      sweeper.firstLevel = {};
+      sweeper.firstLevel = startFirstLevelAhead(compared, levelOf, levels);
+    }
   }
 }
 
@@ -124,6 +134,7 @@ void SharedSweeps::learnLevels() {
     throw;
   }
   if (found) {
+    levels = casesByLevel(levelOf);
     const auto lastLevel = static_cast<size_t>(*std::max_element(levelOf.begin(), levelOf.end()));
     std::vector<uint64_t> poolBefore(lastLevel + 1, 0);
     for (const int32_t level : levelOf) ++poolBefore[static_cast<size_t>(level)];
@@ -159,7 +170,7 @@ void SharedSweeps::work(bool onCaller) {
   if (levelState.load() == unknown) return;
   while (SweepRange* range = ranges.takeOver()) {
     if (!worker.sweeper) startOwnSweeper(worker);
-    startFirstLevelAt(*worker.sweeper, compared, settings, levelOf, range->begin);
+    startFirstLevelAt(*worker.sweeper, compared, settings, levelOf, levels, range->begin);
     runRange(*range, *worker.sweeper, onCaller);
   }
 }

@@ -14,17 +14,49 @@ constexpr size_t parallelWindows = 3000;
 // far from the last one's.
 constexpr size_t prefetchDistance = 2;
 
-bool isInPool(const std::vector<uint64_t>& inPool, int32_t c) {
+bool isInPool(const SlidingWindows& windows, int32_t c) {
   const auto u = static_cast<uint32_t>(c);
-  return ((inPool[u >> 6] >> (u & 63)) & 1) != 0;
+  return ((windows.inPool[u >> 6] >> (u & 63)) & 1) != 0 &&
+         (windows.levelOf == nullptr || windows.levelOf[u] >= windows.sweep);
+}
+
+// Calls visit(c) for every pool case c from case `from` up to (not with) case `to`, in order.
+template <typename Visit>
+void forEachPoolCase(const SlidingWindows& windows, int32_t from, int32_t to, Visit&& visit) {
+  if (from >= to) return;
+  const std::vector<uint64_t>& inPool = windows.inPool;
+  auto word = static_cast<size_t>(from) >> 6;
+  const auto lastWord = static_cast<size_t>(to - 1) >> 6;
+  uint64_t bits = inPool[word] & (~uint64_t{0} << (static_cast<uint32_t>(from) & 63));
+  for (;; bits = inPool[++word]) {
+    if (word == lastWord) bits &= ~uint64_t{0} >> (63 - (static_cast<uint32_t>(to - 1) & 63));
+    for (; bits != 0; bits &= bits - 1) {
+      const auto c = static_cast<int32_t>(word * 64 + static_cast<size_t>(std::countr_zero(bits)));
+      if (windows.levelOf == nullptr || windows.levelOf[c] >= windows.sweep) visit(c);
+    }
+    if (word == lastWord) return;
+  }
 }
 
 // The pool case `steps` pool cases after the first one at or after case `from`, or caseCount
 // when the pool ends before it.
-int32_t poolCaseAfter(const std::vector<uint64_t>& inPool, size_t caseCount, int32_t from, size_t steps) {
+int32_t poolCaseAfter(const SlidingWindows& windows, size_t caseCount, int32_t from, size_t steps) {
+  const std::vector<uint64_t>& inPool = windows.inPool;
   auto word = static_cast<size_t>(from) >> 6;
   if (word >= inPool.size()) return static_cast<int32_t>(caseCount);
   uint64_t bits = inPool[word] & (~uint64_t{0} << (static_cast<uint32_t>(from) & 63));
+  if (windows.levelOf != nullptr) {  // a few cases of the bitmap have left the pool since: one by one
+    for (;;) {
+      for (; bits != 0; bits &= bits - 1) {
+        const size_t c = word * 64 + static_cast<size_t>(std::countr_zero(bits));
+        if (windows.levelOf[c] < windows.sweep) continue;
+        if (steps == 0) return static_cast<int32_t>(c);
+        --steps;
+      }
+      if (++word == inPool.size()) return static_cast<int32_t>(caseCount);
+      bits = inPool[word];
+    }
+  }
   for (auto count = static_cast<size_t>(std::popcount(bits)); steps >= count;
        count = static_cast<size_t>(std::popcount(bits))) {
     steps -= count;
@@ -35,23 +67,9 @@ int32_t poolCaseAfter(const std::vector<uint64_t>& inPool, size_t caseCount, int
   return static_cast<int32_t>(word * 64 + static_cast<size_t>(std::countr_zero(bits)));
 }
 
-// Calls visit(c) for every pool case c from case `from` up to (not with) case `to`, in order.
-template <typename Visit>
-void forEachPoolCase(const std::vector<uint64_t>& inPool, int32_t from, int32_t to, Visit&& visit) {
-  if (from >= to) return;
-  auto word = static_cast<size_t>(from) >> 6;
-  const auto lastWord = static_cast<size_t>(to - 1) >> 6;
-  uint64_t bits = inPool[word] & (~uint64_t{0} << (static_cast<uint32_t>(from) & 63));
-  for (;; bits = inPool[++word]) {
-    if (word == lastWord) bits &= ~uint64_t{0} >> (63 - (static_cast<uint32_t>(to - 1) & 63));
-    for (; bits != 0; bits &= bits - 1) visit(static_cast<int32_t>(word * 64 + static_cast<size_t>(std::countr_zero(bits))));
-    if (word == lastWord) return;
-  }
-}
-
 // Appends the pool cases from case `from` up to (not with) case `to` to members, in order.
-void collectPoolCases(const std::vector<uint64_t>& inPool, int32_t from, int32_t to, std::vector<int32_t>& members) {
-  forEachPoolCase(inPool, from, to, [&members](int32_t c) { members.push_back(c); });
+void collectPoolCases(const SlidingWindows& windows, int32_t from, int32_t to, std::vector<int32_t>& members) {
+  forEachPoolCase(windows, from, to, [&members](int32_t c) { members.push_back(c); });
 }
 
 // Are all values of case a at least those of case b, and one larger?
@@ -72,7 +90,7 @@ void remember(SlidingWindows& windows, int32_t c, int32_t witness) {
 int32_t rememberedWitness(SlidingWindows& windows, int32_t c, int32_t first, int32_t end) {
   const auto u = static_cast<size_t>(c);
   const auto isMember = [&windows, first, end, c](int32_t k) {
-    return k >= first && k < end && k != c && isInPool(windows.inPool, k);  // -1 is below every first case
+    return k >= first && k < end && k != c && isInPool(windows, k);  // -1 is below every first case
   };
   const int32_t last = windows.links[u].witness;
   const int32_t earlier = windows.links[u].earlierWitness;
@@ -126,7 +144,7 @@ void settle(SlidingWindows& windows, const ComparedRows& compared, SlidingWindow
 void buildWindow(SlidingWindows& windows, const ComparedRows& compared, SlidingWindow& window, int32_t end,
                  std::vector<int32_t>& members) {
   members.clear();
-  collectPoolCases(windows.inPool, window.first, end, members);
+  collectPoolCases(windows, window.first, end, members);
   window.maximal.clear();
   for (const int32_t c : members) settle(windows, compared, window, c, c);
 }
@@ -136,7 +154,7 @@ void buildWindow(SlidingWindows& windows, const ComparedRows& compared, SlidingW
 // those that stay are noted to be settled again. Drops the dependents of every case before
 // oldEnd when the window is to be built anew. Only cases in the pool or just placed can have
 // dependents.
-void leaveWindow(SlidingWindows& windows, SlidingWindow& window, const std::vector<int32_t>& placed, int32_t oldFirst,
+void leaveWindow(SlidingWindows& windows, SlidingWindow& window, std::span<const int32_t> placed, int32_t oldFirst,
                  int32_t newFirst, int32_t oldEnd, bool anew) {
   window.unsettled.clear();
   const int32_t leftEnd = anew ? oldEnd : std::min(newFirst, oldEnd);
@@ -147,7 +165,7 @@ void leaveWindow(SlidingWindows& windows, SlidingWindow& window, const std::vect
     }
     dependent = -1;
   };
-  forEachPoolCase(windows.inPool, oldFirst, leftEnd, leave);
+  forEachPoolCase(windows, oldFirst, leftEnd, leave);
   for (auto c = std::lower_bound(placed.begin(), placed.end(), oldFirst); c != placed.end() && *c < leftEnd; ++c) leave(*c);
   if (anew) return;
   std::vector<MaximalMember>& maximal = window.maximal;
@@ -165,7 +183,7 @@ void slideWindow(SlidingWindows& windows, const ComparedRows& compared, SlidingW
   const int32_t joinFrom = std::max(oldEnd, newFirst);
   for (const int32_t c : window.unsettled) settle(windows, compared, window, c, joinFrom);
   members.clear();
-  collectPoolCases(windows.inPool, joinFrom, newEnd, members);
+  collectPoolCases(windows, joinFrom, newEnd, members);
   for (const int32_t c : members) settle(windows, compared, window, c, c);
 }
 
@@ -173,11 +191,11 @@ void slideWindow(SlidingWindows& windows, const ComparedRows& compared, SlidingW
 bool hasTwinIn(const SlidingWindows& windows, int32_t c, int32_t first, int32_t end) {
   for (int32_t twin = windows.previousTwin[static_cast<size_t>(c)]; twin >= first;
        twin = windows.previousTwin[static_cast<size_t>(twin)]) {
-    if (isInPool(windows.inPool, twin)) return true;
+    if (isInPool(windows, twin)) return true;
   }
   for (int32_t twin = windows.nextTwin[static_cast<size_t>(c)]; twin != -1 && twin < end;
        twin = windows.nextTwin[static_cast<size_t>(twin)]) {
-    if (isInPool(windows.inPool, twin)) return true;
+    if (isInPool(windows, twin)) return true;
   }
   return false;
 }
@@ -223,14 +241,154 @@ void findTwins(const CaseRows& rows, std::vector<int32_t>& previous, std::vector
 // The first cases of the windows of windowSize pool cases.
 void placeWindows(SlidingWindows& windows, size_t caseCount, size_t windowSize, size_t windowCount) {
   windows.windows.resize(windowCount);
-  int32_t first = poolCaseAfter(windows.inPool, caseCount, 0, 0);
+  int32_t first = poolCaseAfter(windows, caseCount, 0, 0);
   for (SlidingWindow& window : windows.windows) {
     window.first = first;
-    first = poolCaseAfter(windows.inPool, caseCount, first, windowSize);
+    first = poolCaseAfter(windows, caseCount, first, windowSize);
   }
 }
 
+void leavePool(SlidingWindows& windows, std::span<const int32_t> cases) {
+  for (const int32_t c : cases) windows.inPool[static_cast<size_t>(c) >> 6] &= ~(uint64_t{1} << (c & 63));
+}
+
+// Makes inPool the pool of sweep, from the levels.
+void movePoolTo(SlidingWindows& windows, const std::vector<int32_t>& levelOf, const CasesByLevel& levels, int32_t sweep) {
+  if (windows.poolSweep == 0 || windows.poolSweep > sweep) {
+    const size_t caseCount = levelOf.size();
+    windows.inPool.assign((caseCount + 63) / 64, 0);
+    for (size_t c = 0; c < caseCount; ++c) {
+      if (levelOf[c] >= sweep) windows.inPool[c >> 6] |= uint64_t{1} << (c & 63);
+    }
+  } else {
+    for (int32_t level = windows.poolSweep; level < sweep; ++level) leavePool(windows, levels.of(level));
+  }
+  windows.poolSweep = sweep;
+}
+
+// Builds the windows of windowSize pool cases of the sweep anew; survivors gets their survivors.
+void buildWindowsAhead(SlidingWindows& windows, const ComparedRows& compared, const std::vector<int32_t>& levelOf,
+                       const CasesByLevel& levels, int32_t sweep, size_t windowSize, std::vector<int32_t>& survivors) {
+  const size_t caseCount = compared.rows.caseCount;
+  movePoolTo(windows, levelOf, levels, sweep);
+  windows.sweep = sweep;
+  windows.poolSize = levels.order.size() - levels.start[static_cast<size_t>(sweep)];
+  placeWindows(windows, caseCount, windowSize, (windows.poolSize + windowSize - 1) / windowSize);
+  for (CaseLinks& links : windows.links) links.firstDependent = -1;
+  windows.parts.resize(std::max<size_t>(windows.parts.size(), 1));
+  std::vector<int32_t>& members = windows.parts[0].members;
+  survivors.clear();
+  for (size_t w = 0; w < windows.windows.size(); ++w) {
+    const int32_t end = w + 1 < windows.windows.size() ? windows.windows[w + 1].first : static_cast<int32_t>(caseCount);
+    buildWindow(windows, compared, windows.windows[w], end, members);
+    for (const MaximalMember& member : windows.windows[w].maximal) survivors.push_back(member.caseNo);
+  }
+  windows.windowSize = windowSize;
+}
+
+// Brings the windows, up to date for the sweep before firstSweep, up to date for the sweeps from
+// firstSweep on, one survivors[k] for sweep firstSweep + k, each window through all of them before
+// the window before it. A window's cases come from the window after it, which has let them go
+// (leaveWindow) in every sweep before the window sees them; a window only reads and changes the
+// links of its own members, and the cases that leave it have left every window after it.
+void followWindowByWindow(SlidingWindows& windows, const ComparedRows& compared, const CasesByLevel& levels,
+                          int32_t firstSweep, std::span<std::vector<int32_t>> survivors) {
+  const size_t caseCount = compared.rows.caseCount;
+  const size_t windowSize = windows.windowSize;
+  const size_t sweeps = survivors.size();
+  // Per sweep: the cases placed in the sweep before it and the windows it has.
+  std::vector<size_t> windowCounts(sweeps);
+  size_t poolSize = windows.poolSize;
+  for (size_t k = 0; k < sweeps; ++k) {
+    poolSize -= levels.of(firstSweep + static_cast<int32_t>(k) - 1).size();
+    windowCounts[k] = (poolSize + windowSize - 1) / windowSize;
+  }
+  // The first cases of the window after the one being brought up to date and of that one, per
+  // sweep from the one before firstSweep; caseCount where the window is gone or never was.
+  std::vector<int32_t> nextFirsts(sweeps + 1, static_cast<int32_t>(caseCount));
+  std::vector<int32_t> firsts(sweeps + 1);
+  windows.parts.resize(std::max<size_t>(windows.parts.size(), 1));
+  std::vector<int32_t>& members = windows.parts[0].members;
+  for (size_t w = windows.windows.size(); w-- > 0;) {
+    SlidingWindow& window = windows.windows[w];
+    firsts[0] = window.first;
+    for (size_t k = 0; k < sweeps; ++k) {
+      const int32_t sweep = firstSweep + static_cast<int32_t>(k);
+      const std::span<const int32_t> placed = levels.of(sweep - 1);
+      const int32_t oldEnd = nextFirsts[k];
+      if (w >= windowCounts[k]) {
+        // Gone: its cases join the last window, which must find them free of their dependents.
+        if (firsts[k] != static_cast<int32_t>(caseCount)) {
+          windows.sweep = sweep - 1;
+          forEachPoolCase(windows, window.first, oldEnd,
+                          [&windows](int32_t c) { windows.links[static_cast<size_t>(c)].firstDependent = -1; });
+        }
+        firsts[k + 1] = static_cast<int32_t>(caseCount);
+        continue;
+      }
+      windows.sweep = sweep;
+      // Before the first case placed and not the last window: nothing changed.
+      if (placed.front() < oldEnd || w + 1 == windowCounts[k]) {
+        const auto placedAfter = std::lower_bound(placed.begin(), placed.end(), window.first);
+        const int32_t newFirst =
+            poolCaseAfter(windows, caseCount, window.first, static_cast<size_t>(placedAfter - placed.begin()));
+        const auto placedKept = std::lower_bound(placedAfter, placed.end(), newFirst);
+        const bool anew = placedKept != placed.end() && *placedKept < oldEnd;
+        leaveWindow(windows, window, placed, window.first, newFirst, oldEnd, anew);
+        if (anew) {
+          window.first = newFirst;
+          buildWindow(windows, compared, window, nextFirsts[k + 1], members);
+        } else {
+          slideWindow(windows, compared, window, newFirst, oldEnd, nextFirsts[k + 1], members);
+        }
+      }
+      firsts[k + 1] = window.first;
+      // In reverse, to be turned round with the whole sweep's survivors.
+      for (auto member = window.maximal.rbegin(); member != window.maximal.rend(); ++member) {
+        survivors[k].push_back(member->caseNo);
+      }
+    }
+    std::swap(firsts, nextFirsts);
+  }
+  for (std::vector<int32_t>& sweepSurvivors : survivors) std::reverse(sweepSurvivors.begin(), sweepSurvivors.end());
+  windows.windows.resize(windowCounts.back());
+  windows.poolSize = poolSize;
+}
+
 }  // namespace
+
+CasesByLevel casesByLevel(const std::vector<int32_t>& levelOf) {
+  CasesByLevel levels;
+  const int32_t lastLevel = levelOf.empty() ? 0 : *std::max_element(levelOf.begin(), levelOf.end());
+  levels.start.assign(static_cast<size_t>(lastLevel) + 2, 0);
+  for (const int32_t level : levelOf) ++levels.start[static_cast<size_t>(level) + 1];
+  for (size_t level = 1; level < levels.start.size(); ++level) levels.start[level] += levels.start[level - 1];
+  levels.order.resize(levelOf.size());
+  std::vector<size_t> next(levels.start.begin(), levels.start.end() - 1);
+  for (size_t c = 0; c < levelOf.size(); ++c) levels.order[next[static_cast<size_t>(levelOf[c])]++] = static_cast<int32_t>(c);
+  return levels;
+}
+
+void filterSlidingWindowsAhead(SlidingWindows& windows, const ComparedRows& compared, const std::vector<int32_t>& levelOf,
+                               const CasesByLevel& levels, int32_t firstSweep, size_t windowSize,
+                               std::vector<std::vector<int32_t>>& survivors) {
+  for (std::vector<int32_t>& sweepSurvivors : survivors) sweepSurvivors.clear();
+  if (survivors.empty()) return;
+  windows.levelOf = levelOf.data();
+  size_t built = 0;
+  if (windows.windowSize != windowSize || windows.aheadSweep != firstSweep - 1 || windows.windows.empty()) {
+    buildWindowsAhead(windows, compared, levelOf, levels, firstSweep, windowSize, survivors[0]);
+    built = 1;
+  }
+  if (built < survivors.size()) {
+    followWindowByWindow(windows, compared, levels, firstSweep + static_cast<int32_t>(built),
+                         std::span(survivors).subspan(built));
+  }
+  const auto lastSweep = firstSweep + static_cast<int32_t>(survivors.size()) - 1;
+  movePoolTo(windows, levelOf, levels, lastSweep);
+  windows.aheadSweep = lastSweep;
+  windows.levelOf = nullptr;
+}
 
 void startSlidingWindows(SlidingWindows& windows, const ComparedRows& compared, bool weak) {
   const size_t caseCount = compared.rows.caseCount;
@@ -238,6 +396,8 @@ void startSlidingWindows(SlidingWindows& windows, const ComparedRows& compared, 
   if (caseCount % 64 != 0) windows.inPool.back() = (uint64_t{1} << (caseCount % 64)) - 1;
   windows.poolSize = caseCount;
   windows.windowSize = 0;
+  windows.poolSweep = 1;
+  windows.aheadSweep = 0;
   windows.windows.clear();
   windows.links.assign(caseCount, CaseLinks{});
   windows.dominatesStrictly = strictDominanceKernel();
@@ -247,6 +407,8 @@ void startSlidingWindows(SlidingWindows& windows, const ComparedRows& compared, 
 void filterSlidingWindows(SlidingWindows& windows, const ComparedRows& compared, const std::vector<int32_t>& placed,
                           size_t windowSize, ThreadPool& workers, std::vector<int32_t>& survivors) {
   const size_t caseCount = compared.rows.caseCount;
+  windows.poolSweep = 0;  // not known here
+  windows.aheadSweep = 0;
   for (const int32_t c : placed) windows.inPool[static_cast<size_t>(c) >> 6] &= ~(uint64_t{1} << (c & 63));
   windows.poolSize -= placed.size();
   const size_t oldCount = windows.windows.size();
@@ -286,7 +448,7 @@ void filterSlidingWindows(SlidingWindows& windows, const ComparedRows& compared,
     // A window's new first case lies as many pool cases on as cases were placed before its old one.
     const auto placedAfter = std::lower_bound(placed.begin(), placed.end(), window.first);
     const int32_t newFirst =
-        poolCaseAfter(windows.inPool, caseCount, window.first, static_cast<size_t>(placedAfter - placed.begin()));
+        poolCaseAfter(windows, caseCount, window.first, static_cast<size_t>(placedAfter - placed.begin()));
     const int32_t oldEnd = oldEnds[w - firstChanged];
     // A case placed among the members the window keeps may be the witness of any of them.
     const auto placedKept = std::lower_bound(placedAfter, placed.end(), newFirst);
@@ -346,7 +508,7 @@ void filterSlidingWindows(SlidingWindows& windows, const ComparedRows& compared,
     }
     // The windows after the last are gone: their members join it.
     const auto forget = [&windows](int32_t c) { windows.links[static_cast<size_t>(c)].firstDependent = -1; };
-    forEachPoolCase(windows.inPool, oldEnds.back(), static_cast<int32_t>(caseCount), forget);
+    forEachPoolCase(windows, oldEnds.back(), static_cast<int32_t>(caseCount), forget);
     for (auto c = std::lower_bound(placed.begin(), placed.end(), oldEnds.back()); c != placed.end(); ++c) forget(*c);
     if (placed.size() < windowSize) {
       // No window moves by its length, so what leave(w) and settleWindow(w) touch lies between

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "core/thread_pool.h"
@@ -63,7 +64,28 @@ struct SlidingWindows {
   std::vector<int32_t> oldEnds;         // per window brought up to date: its end before
   std::vector<uint8_t> anew;            // per window brought up to date: to be built anew
   std::vector<PartScratch> parts;       // per part of a parallel update
+  // Brought up to date ahead (filterSlidingWindowsAhead): the sweep whose pool inPool holds, the
+  // sweep the windows were last brought up to date for, and while that runs, every case's level
+  // and the sweep being brought up to date, whose pool is the cases of inPool from that level on.
+  int32_t poolSweep = 1;
+  int32_t aheadSweep = 0;
+  const int32_t* levelOf = nullptr;
+  int32_t sweep = 0;
 };
+
+// The cases of each level, in case order: those of level L are order[start[L]] up to order[start[L + 1]].
+struct CasesByLevel {
+  std::vector<size_t> start;  // per level from 0 up to the last, and one more
+  std::vector<int32_t> order;
+
+  std::span<const int32_t> of(int32_t level) const {
+    return {order.data() + start[static_cast<size_t>(level)], order.data() + start[static_cast<size_t>(level) + 1]};
+  }
+  int32_t lastLevel() const { return static_cast<int32_t>(start.size()) - 2; }
+};
+
+// levelOf: per case its level, from 1.
+CasesByLevel casesByLevel(const std::vector<int32_t>& levelOf);
 
 // Puts every case in the pool, with no window built and nothing remembered. Under weak dominance
 // finds the cases with the same values, unless it found them before.
@@ -76,5 +98,17 @@ void startSlidingWindows(SlidingWindows& windows, const ComparedRows& compared, 
 // date over the workers in contiguous parts.
 void filterSlidingWindows(SlidingWindows& windows, const ComparedRows& compared, const std::vector<int32_t>& placed,
                           size_t windowSize, ThreadPool& workers, std::vector<int32_t>& survivors);
+
+// Where every case's level is known (a strict direction without NaN), brings the windows up to
+// date as filterSlidingWindows would for the survivors of several sweeps at once: those from
+// firstSweep on, one survivors[k] for sweep firstSweep + k, as many as survivors holds. The pool
+// of a sweep is then the cases of its level and above. Between two sweeps a window's cases only
+// move to the windows before it, so each window is taken through all the sweeps before the one
+// before it, while its cases are in cache; one sweep at a time, every window would be fetched
+// from memory again each sweep. Builds the windows anew unless they were last brought up to date
+// here, for the sweep before firstSweep and with this window size. On the calling thread.
+void filterSlidingWindowsAhead(SlidingWindows& windows, const ComparedRows& compared, const std::vector<int32_t>& levelOf,
+                               const CasesByLevel& levels, int32_t firstSweep, size_t windowSize,
+                               std::vector<std::vector<int32_t>>& survivors);
 
 }  // namespace velmor

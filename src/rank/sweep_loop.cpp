@@ -16,7 +16,7 @@ Sweeper startSweeper(const ComparedRows& compared, const RankingSettings& settin
 
 SweepCounts sweep(Sweeper& sweeper, const ComparedRows& compared, int32_t level, std::vector<int32_t>& caseRank) {
   SweepCounts counts;
-  filterFirstLevel(sweeper.firstLevel, compared, sweeper.caseFlag, sweeper.windowSize, sweeper.filter.pool,
+  filterFirstLevel(sweeper.firstLevel, compared, sweeper.caseFlag, level, sweeper.windowSize, sweeper.filter.pool,
                    sweeper.survivors1);
   counts.survived1 = static_cast<uint32_t>(sweeper.survivors1.size());
   sweeper.windowSize = std::min(sweeper.windowSize, counts.survived1);

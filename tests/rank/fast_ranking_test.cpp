@@ -57,7 +57,8 @@ std::string describe(const RandomTable& table, const RankingSettings& run) {
   return std::to_string(table.caseCount) + " cases, " + std::to_string(table.values.size()) + " variables, order " +
          std::to_string(run.order.number) + ", direction " + std::to_string(run.direction.number) + ", window " +
          std::to_string(run.windowSize) + ", threads " + std::to_string(run.threadCount) +
-         (run.firstLevel == FirstLevelMethod::followMovingCases ? ", following the moving cases" : "");
+         (run.firstLevel == FirstLevelMethod::followMovingCases ? ", following the moving cases" : "") +
+         (run.firstLevel == FirstLevelMethod::followAhead ? ", following them ahead" : "");
 }
 
 void expectSameResults(const EngineResult& actual, const EngineResult& expected) {
@@ -86,7 +87,8 @@ TEST(FastRanking, MatchesTheReferenceOnRandomTables) {
     run.takeOverAbove = 0;  // strict runs share their sweeps among the workers wherever they can
 
     const EngineResult expected = runReference(table, run);
-    for (const FirstLevelMethod method : {FirstLevelMethod::automatic, FirstLevelMethod::followMovingCases}) {
+    for (const FirstLevelMethod method :
+         {FirstLevelMethod::automatic, FirstLevelMethod::followMovingCases, FirstLevelMethod::followAhead}) {
       run.firstLevel = method;
       SCOPED_TRACE("table " + std::to_string(index) + ": " + describe(table, run));
       ASSERT_NO_FATAL_FAILURE(expectSameResults(runFast(table, run), expected));
@@ -96,7 +98,9 @@ TEST(FastRanking, MatchesTheReferenceOnRandomTables) {
 
 // Cases nearly in a chain, a case or two to a level, with some repeated: the sweeps place few cases
 // for the window size, so the run turns to following the cases that move from window to window,
-// and near the end, as the window shrinks, back to filtering anew.
+// and near the end, as the window shrinks, back to filtering anew. In a strict direction on two or
+// three workers the levels are known early: the calling thread's sweeps go on ahead from there and
+// so do those the other workers take over, through the window's shrinking at the end.
 TEST(FastRanking, MatchesTheReferenceWhileFollowingTheMovingCases) {
   std::mt19937 random(17);
   for (int index = 0; index < 6; ++index) {
@@ -121,8 +125,12 @@ TEST(FastRanking, MatchesTheReferenceWhileFollowingTheMovingCases) {
     run.windowSize = 25;
     run.threadCount = std::uniform_int_distribution<unsigned>(1, 3)(random);
     run.takeOverAbove = 0;
-    SCOPED_TRACE("table " + std::to_string(index) + ": " + describe(table, run));
-    ASSERT_NO_FATAL_FAILURE(expectSameResults(runFast(table, run), runReference(table, run)));
+    const EngineResult expected = runReference(table, run);
+    for (const FirstLevelMethod method : {FirstLevelMethod::automatic, FirstLevelMethod::followAhead}) {
+      run.firstLevel = method;
+      SCOPED_TRACE("table " + std::to_string(index) + ": " + describe(table, run));
+      ASSERT_NO_FATAL_FAILURE(expectSameResults(runFast(table, run), expected));
+    }
   }
 }
 
