@@ -18,7 +18,7 @@ constexpr double filterAboveShare = 0.12;
 
 // Sweeps brought up to date at once where the levels are known: each window is fetched from
 // memory once for them all.
-constexpr size_t sweepsAhead = 64;
+constexpr size_t sweepsAhead = 256;
 
 }  // namespace
 

@@ -8,6 +8,9 @@ namespace {
 // Below this many pair tests a level is not worth waking the other workers for.
 constexpr double parallelWork = 65536.0;
 
+// Entries ahead whose case data is fetched: a set's cases lie far apart in the per-case arrays.
+constexpr size_t fetchAhead = 16;
+
 // One window of a set: positions [begin, end), holding exactly the set's members from case
 // firstCase to case lastCase, since every set is in ascending case order.
 struct Window {
@@ -24,6 +27,11 @@ void enterSet(WindowFilter& filter, const std::vector<int32_t>& set) {
     filter.stamp = 1;
   }
   for (size_t p = 0; p < set.size(); ++p) {
+    if (p + fetchAhead < set.size()) {
+      const auto ahead = static_cast<size_t>(set[p + fetchAhead]);
+      __builtin_prefetch(&filter.memberStamp[ahead], 1);
+      __builtin_prefetch(&filter.sums[ahead]);
+    }
     const auto c = static_cast<size_t>(set[p]);
     filter.memberStamp[c] = filter.stamp;
     filter.setSums[p] = filter.sums[c];
@@ -68,6 +76,13 @@ bool scanForDominator(WindowFilter& filter, const std::vector<int32_t>& set, con
 // dominates, in order, from position `from` of the staging area; returns how many there are.
 size_t filterPart(WindowFilter& filter, const std::vector<int32_t>& set, const Window& window, size_t from, size_t to) {
   for (size_t p = from; p < to; ++p) {
+    // The remembered dominators of a case further on, and the stamps of those of a nearer one.
+    if (p + fetchAhead < to) __builtin_prefetch(&filter.known[static_cast<size_t>(set[p + fetchAhead])]);
+    if (p + fetchAhead / 2 < to) {
+      const KnownDominators& known = filter.known[static_cast<size_t>(set[p + fetchAhead / 2])];
+      if (known.last >= 0) __builtin_prefetch(&filter.memberStamp[static_cast<size_t>(known.last)]);
+      if (known.earlier >= 0) __builtin_prefetch(&filter.memberStamp[static_cast<size_t>(known.earlier)]);
+    }
     filter.dominated[p] = knownDominatorInWindow(filter, static_cast<size_t>(set[p]), window) ? 1 : 0;
   }
   size_t kept = 0;
