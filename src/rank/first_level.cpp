@@ -43,28 +43,16 @@ FirstLevel startFirstLevel(const ComparedRows& compared, const RankingSettings& 
   return firstLevel;
 }
 
-FirstLevel startFirstLevelAhead(const ComparedRows& compared, const std::vector<int32_t>& levelOf,
-                                const CasesByLevel& levels) {
-  FirstLevel firstLevel{.transitive = true,
-                        .sliding = true,
-                        .poolWindows = {},
-                        .slidingWindows = {},
-                        .leftPool = {},
-                        .recentPlaced = {},
-                        .recentPlacedSum = 0,
-                        .levelOf = &levelOf,
-                        .levels = &levels};
-  startSlidingWindows(firstLevel.slidingWindows, compared, false);
-  return firstLevel;
-}
-
-bool followsAhead(const RankingSettings& settings) {
-  return settings.firstLevel == FirstLevelMethod::automatic || settings.firstLevel == FirstLevelMethod::followAhead;
+void knowLevels(FirstLevel& firstLevel, const RankingSettings& settings, const std::vector<int32_t>& levelOf,
+                const CasesByLevel& levels) {
+  if (settings.firstLevel != FirstLevelMethod::automatic && settings.firstLevel != FirstLevelMethod::followAhead) return;
+  firstLevel.levelOf = &levelOf;
+  firstLevel.levels = &levels;
 }
 
 void filterFirstLevel(FirstLevel& firstLevel, const ComparedRows& compared, const std::vector<int32_t>& caseFlag,
                       int32_t sweep, size_t windowSize, ThreadPool& workers, std::vector<int32_t>& survivors1) {
-  if (firstLevel.levelOf != nullptr) {
+  if (firstLevel.sliding && firstLevel.levelOf != nullptr) {
     auto k = static_cast<size_t>(sweep - firstLevel.firstAhead);
     if (sweep < firstLevel.firstAhead || k >= firstLevel.survivorsAhead.size() ||
         windowSize != firstLevel.windowSizeAhead) {
@@ -89,7 +77,6 @@ void filterFirstLevel(FirstLevel& firstLevel, const ComparedRows& compared, cons
 void afterSweep(FirstLevel& firstLevel, const ComparedRows& compared, const RankingSettings& settings,
                 const std::vector<int32_t>& caseFlag, const std::vector<int32_t>& placed, int32_t level,
                 uint32_t windowSize) {
-  if (firstLevel.levelOf != nullptr) return;  // the levels tell which cases leave the pool
   size_t& oldestPlaced = firstLevel.recentPlaced[static_cast<size_t>(level) % recentSweeps];
   firstLevel.recentPlacedSum = firstLevel.recentPlacedSum - oldestPlaced + placed.size();
   oldestPlaced = placed.size();
@@ -100,6 +87,7 @@ void afterSweep(FirstLevel& firstLevel, const ComparedRows& compared, const Rank
   if (mayChange && (firstLevel.sliding ? placedShare > filterAboveShare : placedShare < slideBelowShare)) {
     firstLevel.sliding = !firstLevel.sliding;
     firstLevel.lastChange = level;
+    firstLevel.survivorsAhead.clear();
     std::vector<int32_t>& placedSoFar = firstLevel.leftPool;
     placedSoFar.clear();
     for (size_t u = 0; u < caseFlag.size(); ++u) {

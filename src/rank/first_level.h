@@ -22,8 +22,8 @@ struct FirstLevel {
   std::vector<size_t> recentPlaced;   // per sweep, in a ring of the recent sweeps
   size_t recentPlacedSum;
   int32_t lastChange = 0;             // the sweep after which the method last changed
-  // Where every case's level is known: the sliding windows brought up to date for several sweeps
-  // at once, whose survivors wait here from sweep firstAhead on.
+  // Where every case's level is known: the sliding windows are brought up to date for several
+  // sweeps at once, whose survivors wait here from sweep firstAhead on.
   const std::vector<int32_t>* levelOf = nullptr;
   const CasesByLevel* levels = nullptr;
   std::vector<std::vector<int32_t>> survivorsAhead{};
@@ -39,14 +39,12 @@ bool isTransitive(const ComparedRows& compared);
 // transitive: isTransitive(compared), which the caller knows already.
 FirstLevel startFirstLevel(const ComparedRows& compared, const RankingSettings& settings, bool transitive);
 
-// The first level of a pool holding the cases from level firstSweep on, where the level of every
-// case is known (levelOf, by levels) and strict dominance is transitive: sliding windows brought
-// up to date several sweeps ahead. Keeps references to levelOf and levels.
-FirstLevel startFirstLevelAhead(const ComparedRows& compared, const std::vector<int32_t>& levelOf,
-                                const CasesByLevel& levels);
-
-// Is the first level to be brought up to date ahead once the levels are known?
-bool followsAhead(const RankingSettings& settings);
+// Tells the first level every case's level (levelOf, and by levels), on rows where strict
+// dominance is transitive: from then on, while it follows the moving cases, it brings the sliding
+// windows up to date several sweeps ahead (unless settings.firstLevel asks for one method
+// throughout). Keeps references to levelOf and levels.
+void knowLevels(FirstLevel& firstLevel, const RankingSettings& settings, const std::vector<int32_t>& levelOf,
+                const CasesByLevel& levels);
 
 // survivors1: the pool cases of sweep that no other case of their window dominates, in order.
 void filterFirstLevel(FirstLevel& firstLevel, const ComparedRows& compared, const std::vector<int32_t>& caseFlag,

@@ -24,11 +24,8 @@ void startFirstLevelAt(Sweeper& sweeper, const ComparedRows& compared, const Ran
   const size_t placedBefore = levels.start[static_cast<size_t>(level)];
   sweeper.poolSize = levelOf.size() - placedBefore;
   sweeper.windowSize = std::min(settings.windowSize, static_cast<uint32_t>(levelOf.size()));
-  if (followsAhead(settings)) {  // the levels tell it the pool
-    sweeper.firstLevel = startFirstLevelAhead(compared, levelOf, levels);
-    return;
-  }
   sweeper.firstLevel = startFirstLevel(compared, settings, true);
+  knowLevels(sweeper.firstLevel, settings, levelOf, levels);
   std::vector<int32_t> left;
   left.reserve(placedBefore);
   for (size_t c = 0; c < levelOf.size(); ++c) {
@@ -115,11 +112,9 @@ void SharedSweeps::runRange(SweepRange& range, Sweeper& sweeper, bool onCaller) 
       sweepsOver.store(true, std::memory_order_relaxed);
     }
     afterSweep(sweeper.firstLevel, compared, settings, sweeper.caseFlag, sweeper.placed, level, sweeper.windowSize);
-    // The range the calling thread started before the levels were known goes on ahead from here.
-    if (sweeper.firstLevel.levelOf == nullptr && followsAhead(settings) &&
-        levelState.load(std::memory_order_acquire) == known) {
-      sweeper.firstLevel = {};
-      sweeper.firstLevel = startFirstLevelAhead(compared, levelOf, levels);
+    // The range the calling thread started before the levels were known.
+    if (sweeper.firstLevel.levelOf == nullptr && levelState.load(std::memory_order_acquire) == known) {
+      knowLevels(sweeper.firstLevel, settings, levelOf, levels);
     }
   }
 }
