@@ -27,9 +27,10 @@ bool isTransitive(const ComparedRows& compared) {
          std::none_of(compared.sums.begin(), compared.sums.end(), [](double sum) { return std::isnan(sum); });
 }
 
-FirstLevel startFirstLevel(const ComparedRows& compared, const RankingSettings& settings, bool transitive) {
+FirstLevel startFirstLevel(const ComparedRows& compared, const RankingSettings& settings, bool transitive,
+                           bool following) {
   const size_t count = compared.rows.caseCount;
-  const bool sliding = transitive && (settings.firstLevel == FirstLevelMethod::followMovingCases ||
+  const bool sliding = transitive && (following || settings.firstLevel == FirstLevelMethod::followMovingCases ||
                                       settings.firstLevel == FirstLevelMethod::followAhead);
   FirstLevel firstLevel{.transitive = transitive,
                         .sliding = sliding,
@@ -41,6 +42,14 @@ FirstLevel startFirstLevel(const ComparedRows& compared, const RankingSettings& 
                         .recentPlacedSum = recentSweeps * count};
   if (sliding) startSlidingWindows(firstLevel.slidingWindows, compared, !settings.direction.isStrict());
   return firstLevel;
+}
+
+bool startsFollowing(const RankingSettings& settings, const CasesByLevel& levels, int32_t sweep,
+                     uint32_t windowSize) {
+  if (settings.firstLevel != FirstLevelMethod::automatic) return false;
+  const auto end = static_cast<size_t>(std::min(levels.lastLevel(), sweep + static_cast<int32_t>(recentSweeps) - 1)) + 1;
+  const auto placed = static_cast<double>(levels.start[end] - levels.start[static_cast<size_t>(sweep)]);
+  return placed < slideBelowShare * static_cast<double>(recentSweeps) * windowSize;
 }
 
 void knowLevels(FirstLevel& firstLevel, const RankingSettings& settings, const std::vector<int32_t>& levelOf,

@@ -35,9 +35,14 @@ struct FirstLevel {
 bool isTransitive(const ComparedRows& compared);
 
 // The first level of a pool holding every case: sliding windows when settings.firstLevel asks to
-// follow the moving cases and dominance is transitive, filtered anew otherwise.
-// transitive: isTransitive(compared), which the caller knows already.
-FirstLevel startFirstLevel(const ComparedRows& compared, const RankingSettings& settings, bool transitive);
+// follow the moving cases, or following says so, and dominance is transitive; filtered anew
+// otherwise. transitive: isTransitive(compared), which the caller knows already.
+FirstLevel startFirstLevel(const ComparedRows& compared, const RankingSettings& settings, bool transitive,
+                           bool following = false);
+
+// Where the levels are known: does a first level that starts at sweep follow the moving cases
+// from the start, as the run would choose once the sweeps after it have placed their cases?
+bool startsFollowing(const RankingSettings& settings, const CasesByLevel& levels, int32_t sweep, uint32_t windowSize);
 
 // Tells the first level every case's level (levelOf, and by levels), on rows where strict
 // dominance is transitive: from then on, while it follows the moving cases, it brings the sliding

@@ -24,7 +24,8 @@ void startFirstLevelAt(Sweeper& sweeper, const ComparedRows& compared, const Ran
   const size_t placedBefore = levels.start[static_cast<size_t>(level)];
   sweeper.poolSize = levelOf.size() - placedBefore;
   sweeper.windowSize = std::min(settings.windowSize, static_cast<uint32_t>(levelOf.size()));
-  sweeper.firstLevel = startFirstLevel(compared, settings, true);
+  sweeper.firstLevel =
+      startFirstLevel(compared, settings, true, startsFollowing(settings, levels, level, sweeper.windowSize));
   knowLevels(sweeper.firstLevel, settings, levelOf, levels);
   std::vector<int32_t> left;
   left.reserve(placedBefore);
