@@ -47,14 +47,16 @@ FirstLevel startFirstLevel(const ComparedRows& compared, const RankingSettings& 
 bool startsFollowing(const RankingSettings& settings, const CasesByLevel& levels, int32_t sweep,
                      uint32_t windowSize) {
   if (settings.firstLevel != FirstLevelMethod::automatic) return false;
-  const auto end = static_cast<size_t>(std::min(levels.lastLevel(), sweep + static_cast<int32_t>(recentSweeps) - 1)) + 1;
+  const int32_t last = std::min(levels.lastLevel(), sweep + static_cast<int32_t>(recentSweeps) - 1);
+  const auto end = static_cast<size_t>(last) + 1;
   const auto placed = static_cast<double>(levels.start[end] - levels.start[static_cast<size_t>(sweep)]);
   return placed < slideBelowShare * static_cast<double>(recentSweeps) * windowSize;
 }
 
 void knowLevels(FirstLevel& firstLevel, const RankingSettings& settings, const std::vector<int32_t>& levelOf,
                 const CasesByLevel& levels) {
-  if (settings.firstLevel != FirstLevelMethod::automatic && settings.firstLevel != FirstLevelMethod::followAhead) return;
+  const FirstLevelMethod method = settings.firstLevel;
+  if (method != FirstLevelMethod::automatic && method != FirstLevelMethod::followAhead) return;
   firstLevel.levelOf = &levelOf;
   firstLevel.levels = &levels;
 }

@@ -253,7 +253,8 @@ void leavePool(SlidingWindows& windows, std::span<const int32_t> cases) {
 }
 
 // Makes inPool the pool of sweep, from the levels.
-void movePoolTo(SlidingWindows& windows, const std::vector<int32_t>& levelOf, const CasesByLevel& levels, int32_t sweep) {
+void movePoolTo(SlidingWindows& windows, const std::vector<int32_t>& levelOf, const CasesByLevel& levels,
+                int32_t sweep) {
   if (windows.poolSweep == 0 || windows.poolSweep > sweep) {
     const size_t caseCount = levelOf.size();
     windows.inPool.assign((caseCount + 63) / 64, 0);
@@ -365,13 +366,15 @@ CasesByLevel casesByLevel(const std::vector<int32_t>& levelOf) {
   for (size_t level = 1; level < levels.start.size(); ++level) levels.start[level] += levels.start[level - 1];
   levels.order.resize(levelOf.size());
   std::vector<size_t> next(levels.start.begin(), levels.start.end() - 1);
-  for (size_t c = 0; c < levelOf.size(); ++c) levels.order[next[static_cast<size_t>(levelOf[c])]++] = static_cast<int32_t>(c);
+  for (size_t c = 0; c < levelOf.size(); ++c) {
+    levels.order[next[static_cast<size_t>(levelOf[c])]++] = static_cast<int32_t>(c);
+  }
   return levels;
 }
 
-void filterSlidingWindowsAhead(SlidingWindows& windows, const ComparedRows& compared, const std::vector<int32_t>& levelOf,
-                               const CasesByLevel& levels, int32_t firstSweep, size_t windowSize,
-                               std::vector<std::vector<int32_t>>& survivors) {
+void filterSlidingWindowsAhead(SlidingWindows& windows, const ComparedRows& compared,
+                               const std::vector<int32_t>& levelOf, const CasesByLevel& levels, int32_t firstSweep,
+                               size_t windowSize, std::vector<std::vector<int32_t>>& survivors) {
   for (std::vector<int32_t>& sweepSurvivors : survivors) sweepSurvivors.clear();
   if (survivors.empty()) return;
   windows.levelOf = levelOf.data();

@@ -107,8 +107,8 @@ void filterSlidingWindows(SlidingWindows& windows, const ComparedRows& compared,
 // before it, while its cases are in cache; one sweep at a time, every window would be fetched
 // from memory again each sweep. Builds the windows anew unless they were last brought up to date
 // here, for the sweep before firstSweep and with this window size. On the calling thread.
-void filterSlidingWindowsAhead(SlidingWindows& windows, const ComparedRows& compared, const std::vector<int32_t>& levelOf,
-                               const CasesByLevel& levels, int32_t firstSweep, size_t windowSize,
-                               std::vector<std::vector<int32_t>>& survivors);
+void filterSlidingWindowsAhead(SlidingWindows& windows, const ComparedRows& compared,
+                               const std::vector<int32_t>& levelOf, const CasesByLevel& levels, int32_t firstSweep,
+                               size_t windowSize, std::vector<std::vector<int32_t>>& survivors);
 
 }  // namespace velmor
