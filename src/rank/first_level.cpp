@@ -65,14 +65,14 @@ void filterFirstLevel(FirstLevel& firstLevel, const ComparedRows& compared, cons
                       int32_t sweep, size_t windowSize, ThreadPool& workers, std::vector<int32_t>& survivors1) {
   if (firstLevel.sliding && firstLevel.levelOf != nullptr) {
     auto k = static_cast<size_t>(sweep - firstLevel.firstAhead);
+    // The windows of the survivors waiting are the sliding windows as last brought up to date.
     if (sweep < firstLevel.firstAhead || k >= firstLevel.survivorsAhead.size() ||
-        windowSize != firstLevel.windowSizeAhead) {
+        windowSize != firstLevel.slidingWindows.windowSize) {
       const auto sweepsLeft = static_cast<size_t>(firstLevel.levels->lastLevel() - sweep + 1);
       firstLevel.survivorsAhead.resize(std::min(sweepsAhead, sweepsLeft));
       filterSlidingWindowsAhead(firstLevel.slidingWindows, compared, *firstLevel.levelOf, *firstLevel.levels, sweep,
                                 windowSize, firstLevel.survivorsAhead);
       firstLevel.firstAhead = sweep;
-      firstLevel.windowSizeAhead = windowSize;
       k = 0;
     }
     survivors1.swap(firstLevel.survivorsAhead[k]);

@@ -28,7 +28,6 @@ struct FirstLevel {
   const CasesByLevel* levels = nullptr;
   std::vector<std::vector<int32_t>> survivorsAhead{};
   int32_t firstAhead = 0;
-  size_t windowSizeAhead = 0;
 };
 
 // Is strict dominance transitive on the rows? Not where a value is NaN, which passes every comparison.

@@ -72,6 +72,26 @@ void collectPoolCases(const SlidingWindows& windows, int32_t from, int32_t to, s
   forEachPoolCase(windows, from, to, [&members](int32_t c) { members.push_back(c); });
 }
 
+// Where a window starts once the cases placed (ascending) leave the pool: as many pool cases on from
+// its old first case as cases were placed before that one. anew: a case placed among the members
+// it keeps, which may have been the witness of any of them, so that they are settled anew.
+struct WindowMove {
+  int32_t newFirst;
+  bool anew;
+};
+
+WindowMove moveWindow(const SlidingWindows& windows, size_t caseCount, std::span<const int32_t> placed,
+                      int32_t oldFirst, int32_t oldEnd) {
+  const auto placedAfter = std::lower_bound(placed.begin(), placed.end(), oldFirst);
+  const int32_t newFirst =
+      poolCaseAfter(windows, caseCount, oldFirst, static_cast<size_t>(placedAfter - placed.begin()));
+  const auto placedKept = std::lower_bound(placedAfter, placed.end(), newFirst);
+  return {newFirst, placedKept != placed.end() && *placedKept < oldEnd};
+}
+
+// A case that joins another window starts there without dependents.
+void forgetDependents(SlidingWindows& windows, int32_t c) { windows.links[static_cast<size_t>(c)].firstDependent = -1; }
+
 // Are all values of case a at least those of case b, and one larger?
 bool dominatesStrictly(const SlidingWindows& windows, const ComparedRows& compared, int32_t a, int32_t b) {
   return windows.dominatesStrictly(compared.rows.row(static_cast<size_t>(a)), compared.rows.row(static_cast<size_t>(b)),
@@ -321,8 +341,7 @@ void followWindowByWindow(SlidingWindows& windows, const ComparedRows& compared,
         // Gone: its cases join the last window, which must find them free of their dependents.
         if (firsts[k] != static_cast<int32_t>(caseCount)) {
           windows.sweep = sweep - 1;
-          forEachPoolCase(windows, window.first, oldEnd,
-                          [&windows](int32_t c) { windows.links[static_cast<size_t>(c)].firstDependent = -1; });
+          forEachPoolCase(windows, window.first, oldEnd, [&windows](int32_t c) { forgetDependents(windows, c); });
         }
         firsts[k + 1] = static_cast<int32_t>(caseCount);
         continue;
@@ -330,17 +349,13 @@ void followWindowByWindow(SlidingWindows& windows, const ComparedRows& compared,
       windows.sweep = sweep;
       // Before the first case placed and not the last window: nothing changed.
       if (placed.front() < oldEnd || w + 1 == windowCounts[k]) {
-        const auto placedAfter = std::lower_bound(placed.begin(), placed.end(), window.first);
-        const int32_t newFirst =
-            poolCaseAfter(windows, caseCount, window.first, static_cast<size_t>(placedAfter - placed.begin()));
-        const auto placedKept = std::lower_bound(placedAfter, placed.end(), newFirst);
-        const bool anew = placedKept != placed.end() && *placedKept < oldEnd;
-        leaveWindow(windows, window, placed, window.first, newFirst, oldEnd, anew);
-        if (anew) {
-          window.first = newFirst;
+        const WindowMove move = moveWindow(windows, caseCount, placed, window.first, oldEnd);
+        leaveWindow(windows, window, placed, window.first, move.newFirst, oldEnd, move.anew);
+        if (move.anew) {
+          window.first = move.newFirst;
           buildWindow(windows, compared, window, nextFirsts[k + 1], members);
         } else {
-          slideWindow(windows, compared, window, newFirst, oldEnd, nextFirsts[k + 1], members);
+          slideWindow(windows, compared, window, move.newFirst, oldEnd, nextFirsts[k + 1], members);
         }
       }
       firsts[k + 1] = window.first;
@@ -412,7 +427,7 @@ void filterSlidingWindows(SlidingWindows& windows, const ComparedRows& compared,
   const size_t caseCount = compared.rows.caseCount;
   windows.poolSweep = 0;  // not known here
   windows.aheadSweep = 0;
-  for (const int32_t c : placed) windows.inPool[static_cast<size_t>(c) >> 6] &= ~(uint64_t{1} << (c & 63));
+  leavePool(windows, placed);
   windows.poolSize -= placed.size();
   const size_t oldCount = windows.windows.size();
   const size_t windowCount = (windows.poolSize + windowSize - 1) / windowSize;
@@ -448,17 +463,11 @@ void filterSlidingWindows(SlidingWindows& windows, const ComparedRows& compared,
       __builtin_prefetch(&windows.links[static_cast<size_t>(oldEnds[w + prefetchDistance - 1 - firstChanged])]);
     }
     SlidingWindow& window = windows.windows[w];
-    // A window's new first case lies as many pool cases on as cases were placed before its old one.
-    const auto placedAfter = std::lower_bound(placed.begin(), placed.end(), window.first);
-    const int32_t newFirst =
-        poolCaseAfter(windows, caseCount, window.first, static_cast<size_t>(placedAfter - placed.begin()));
     const int32_t oldEnd = oldEnds[w - firstChanged];
-    // A case placed among the members the window keeps may be the witness of any of them.
-    const auto placedKept = std::lower_bound(placedAfter, placed.end(), newFirst);
-    const bool settleAnew = placedKept != placed.end() && *placedKept < oldEnd;
-    windows.nextFirst[w] = newFirst;
-    anew[w - firstChanged] = settleAnew ? 1 : 0;
-    leaveWindow(windows, window, placed, window.first, newFirst, oldEnd, settleAnew);
+    const WindowMove move = moveWindow(windows, caseCount, placed, window.first, oldEnd);
+    windows.nextFirst[w] = move.newFirst;
+    anew[w - firstChanged] = move.anew ? 1 : 0;
+    leaveWindow(windows, window, placed, window.first, move.newFirst, oldEnd, move.anew);
   };
   // Settles the members of window w, after leave(w) and leave(w + 1): the cases that leave one
   // window join the one before, which must find them free of their old dependents.
@@ -510,7 +519,7 @@ void filterSlidingWindows(SlidingWindows& windows, const ComparedRows& compared,
       oldEnds[w - firstChanged] = w + 1 < oldCount ? windows.windows[w + 1].first : static_cast<int32_t>(caseCount);
     }
     // The windows after the last are gone: their members join it.
-    const auto forget = [&windows](int32_t c) { windows.links[static_cast<size_t>(c)].firstDependent = -1; };
+    const auto forget = [&windows](int32_t c) { forgetDependents(windows, c); };
     forEachPoolCase(windows, oldEnds.back(), static_cast<int32_t>(caseCount), forget);
     for (auto c = std::lower_bound(placed.begin(), placed.end(), oldEnds.back()); c != placed.end(); ++c) forget(*c);
     if (placed.size() < windowSize) {
