@@ -1,6 +1,7 @@
 #include "rank/window_filter.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace velmor {
 namespace {
@@ -10,6 +11,7 @@ constexpr double parallelWork = 65536.0;
 
 // Entries ahead whose case data is fetched: a set's cases lie far apart in the per-case arrays.
 constexpr size_t fetchAhead = 16;
+constexpr size_t rowsAhead = 8;
 
 // One window of a set: positions [begin, end), holding exactly the set's members from case
 // firstCase to case lastCase, since every set is in ascending case order.
@@ -23,35 +25,32 @@ struct Window {
 // Marks the members of a new set and lines up their sums, so that the scans read them in order.
 void enterSet(WindowFilter& filter, const std::vector<int32_t>& set) {
   if (++filter.stamp == 0) {  // after 2^32 sets: old stamps could pass for new ones
-    std::fill(filter.memberStamp.begin(), filter.memberStamp.end(), 0u);
+    for (FilterCase& filterCase : filter.cases) filterCase.stamp = 0;
     filter.stamp = 1;
   }
   for (size_t p = 0; p < set.size(); ++p) {
-    if (p + fetchAhead < set.size()) {
-      const auto ahead = static_cast<size_t>(set[p + fetchAhead]);
-      __builtin_prefetch(&filter.memberStamp[ahead], 1);
-      __builtin_prefetch(&filter.sums[ahead]);
-    }
-    const auto c = static_cast<size_t>(set[p]);
-    filter.memberStamp[c] = filter.stamp;
-    filter.setSums[p] = filter.sums[c];
+    if (p + fetchAhead < set.size()) __builtin_prefetch(&filter.cases[static_cast<size_t>(set[p + fetchAhead])], 1);
+    FilterCase& filterCase = filter.cases[static_cast<size_t>(set[p])];
+    filterCase.stamp = filter.stamp;
+    filter.setSums[p] = filterCase.sum;
   }
 }
 
 bool isMember(const WindowFilter& filter, int32_t c) {
-  return filter.memberStamp[static_cast<size_t>(c)] == filter.stamp;
+  return filter.cases[static_cast<size_t>(c)].stamp == filter.stamp;
 }
 
 // Is a remembered dominator of case c in the window? Free of branches: which way it goes is
 // hard to predict.
 bool knownDominatorInWindow(const WindowFilter& filter, size_t c, const Window& window) {
-  const KnownDominators known = filter.known[c];
+  const int32_t last = filter.cases[c].lastDominator;
+  const int32_t earlier = filter.cases[c].earlierDominator;
   const auto first = static_cast<uint32_t>(window.firstCase);
   const uint32_t span = static_cast<uint32_t>(window.lastCase) - first;
-  const bool lastIn = static_cast<uint32_t>(known.last) - first <= span;  // -1 wraps far outside
-  const bool earlierIn = static_cast<uint32_t>(known.earlier) - first <= span;
-  const bool lastMember = isMember(filter, lastIn ? known.last : window.firstCase);
-  const bool earlierMember = isMember(filter, earlierIn ? known.earlier : window.firstCase);
+  const bool lastIn = static_cast<uint32_t>(last) - first <= span;  // -1 wraps far outside
+  const bool earlierIn = static_cast<uint32_t>(earlier) - first <= span;
+  const bool lastMember = isMember(filter, lastIn ? last : window.firstCase);
+  const bool earlierMember = isMember(filter, earlierIn ? earlier : window.firstCase);
   return (lastIn & lastMember) | (earlierIn & earlierMember);
 }
 
@@ -60,12 +59,13 @@ bool knownDominatorInWindow(const WindowFilter& filter, size_t c, const Window& 
 bool scanForDominator(WindowFilter& filter, const std::vector<int32_t>& set, const Window& window, size_t p) {
   const auto c = static_cast<size_t>(set[p]);
   const float* row = filter.rows.row(c);
-  const double sum = filter.setSums[p];
+  const float sum = filter.setSums[p];
   for (size_t q = window.begin; q < window.end; ++q) {
     if ((filter.sumsUsable && filter.setSums[q] < sum) || q == p) continue;
     const int32_t j = set[q];
     if (filter.dominatesRow(filter.rows.row(static_cast<size_t>(j)), row, filter.blockOrder.data(), filter.blockCount)) {
-      filter.known[c] = {.last = j, .earlier = filter.known[c].last};
+      filter.cases[c].earlierDominator = filter.cases[c].lastDominator;
+      filter.cases[c].lastDominator = j;
       return true;
     }
   }
@@ -77,16 +77,22 @@ bool scanForDominator(WindowFilter& filter, const std::vector<int32_t>& set, con
 size_t filterPart(WindowFilter& filter, const std::vector<int32_t>& set, const Window& window, size_t from, size_t to) {
   for (size_t p = from; p < to; ++p) {
     // The remembered dominators of a case further on, and the stamps of those of a nearer one.
-    if (p + fetchAhead < to) __builtin_prefetch(&filter.known[static_cast<size_t>(set[p + fetchAhead])]);
+    if (p + fetchAhead < to) __builtin_prefetch(&filter.cases[static_cast<size_t>(set[p + fetchAhead])]);
     if (p + fetchAhead / 2 < to) {
-      const KnownDominators& known = filter.known[static_cast<size_t>(set[p + fetchAhead / 2])];
-      if (known.last >= 0) __builtin_prefetch(&filter.memberStamp[static_cast<size_t>(known.last)]);
-      if (known.earlier >= 0) __builtin_prefetch(&filter.memberStamp[static_cast<size_t>(known.earlier)]);
+      const FilterCase& nearer = filter.cases[static_cast<size_t>(set[p + fetchAhead / 2])];
+      if (nearer.lastDominator >= 0) __builtin_prefetch(&filter.cases[static_cast<size_t>(nearer.lastDominator)]);
+      if (nearer.earlierDominator >= 0) __builtin_prefetch(&filter.cases[static_cast<size_t>(nearer.earlierDominator)]);
     }
     filter.dominated[p] = knownDominatorInWindow(filter, static_cast<size_t>(set[p]), window) ? 1 : 0;
   }
+  // The scans start at the block most likely to tell: fetch it in the rows of the entries to scan further on.
+  const size_t firstBlock = size_t{filter.blockOrder[0]} * rowAlignment;
+  size_t fetched = from;
   size_t kept = 0;
   for (size_t p = from; p < to; ++p) {
+    for (; fetched < to && fetched < p + rowsAhead; ++fetched) {
+      if (filter.dominated[fetched] == 0) __builtin_prefetch(filter.rows.row(static_cast<size_t>(set[fetched])) + firstBlock);
+    }
     if (filter.dominated[p] == 0 && !scanForDominator(filter, set, window, p)) filter.staged[from + kept++] = set[p];
   }
   return kept;
@@ -100,15 +106,15 @@ Window windowAt(const std::vector<int32_t>& set, size_t begin, size_t end) {
 
 WindowFilter startWindowFilter(const ComparedRows& compared, ThreadPool& workers) {
   const size_t count = compared.rows.caseCount;
+  std::vector<FilterCase> cases(count);
+  for (size_t c = 0; c < count; ++c) cases[c].sum = static_cast<float>(compared.sums[c]);
   return WindowFilter{.rows = compared.rows,
                       .blockCount = compared.blockCount,
                       .dominatesRow = compared.dominates,
                       .blockOrder = compared.blockOrder,
                       .pool = workers,
-                      .sums = compared.sums,
                       .sumsUsable = compared.sumsUsable,
-                      .known = std::vector<KnownDominators>(count),
-                      .memberStamp = std::vector<uint32_t>(count, 0)};
+                      .cases = std::move(cases)};
 }
 
 void filterWindows(WindowFilter& filter, const std::vector<int32_t>& set, size_t windowSize,

@@ -11,10 +11,14 @@
 
 namespace velmor {
 
-// The last two cases found to dominate a case; -1: none yet.
-struct KnownDominators {
-  int32_t last = -1;
-  int32_t earlier = -1;
+// What the filter keeps of a case, in one place: the cases of a set lie far apart, and each is
+// read whole.
+struct FilterCase {
+  int32_t lastDominator = -1;  // the last two cases found to dominate it; -1: none yet
+  int32_t earlierDominator = -1;
+  uint32_t stamp = 0;  // the stamp of the last set the case was put in
+  // Its sum rounded to float: rounding keeps the order, so a dominator's is never smaller either.
+  float sum = 0;
 };
 
 // What the window levels after the first keep from one set to the next: each case's remembered
@@ -25,12 +29,10 @@ struct WindowFilter {
   DominanceKernel dominatesRow;
   const std::vector<uint32_t>& blockOrder;
   ThreadPool& pool;
-  const std::vector<double>& sums;
   bool sumsUsable;
-  std::vector<KnownDominators> known;
-  std::vector<uint32_t> memberStamp;  // the stamp of the last set the case was put in
+  std::vector<FilterCase> cases;
   uint32_t stamp = 0;
-  std::vector<double> setSums{};     // the sums of the set being filtered, by position
+  std::vector<float> setSums{};      // the sums of the set being filtered, by position
   std::vector<uint8_t> dominated{};  // per position of the set being filtered: decided by memory
   std::vector<int32_t> staged{};     // each part's survivors, from the part's first position
   std::vector<size_t> partSurvivors{};
