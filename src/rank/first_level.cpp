@@ -13,12 +13,45 @@ namespace {
 // second while the recent sweeps placed few cases for the window size, and the first otherwise;
 // each change of method builds the other anew, so the shares that decide lie apart.
 constexpr size_t recentSweeps = 16;
-constexpr double slideBelowShare = 0.06;  // of the window size, placed cases a sweep
-constexpr double filterAboveShare = 0.12;
+struct MethodShares {
+  double slideBelow;  // of the window size, placed cases a sweep
+  double filterAbove;
+};
+constexpr MethodShares sweepAtATime{.slideBelow = 0.06, .filterAbove = 0.12};
+// Going ahead of the sweeps, where the levels are known, follows the moving cases for less.
+constexpr MethodShares goingAhead{.slideBelow = 0.08, .filterAbove = 0.16};
 
 // Sweeps brought up to date at once where the levels are known: each window is fetched from
 // memory once for them all.
 constexpr size_t sweepsAhead = 256;
+
+// The placed share of the window size over the recent sweeps at which the method changes.
+double placedShare(size_t recentPlacedSum, size_t windowSize) {
+  return static_cast<double>(recentPlacedSum) / (recentSweeps * static_cast<double>(windowSize));
+}
+
+// How many sweeps from `sweep` on to bring up to date at once, going ahead: up to sweepsAhead,
+// and not past the sweep after which afterSweep will change the method (known from the levels),
+// as the sweeps after it would be lost.
+size_t sweepsToGoAhead(const FirstLevel& firstLevel, int32_t sweep, size_t windowSize) {
+  const CasesByLevel& levels = *firstLevel.levels;
+  const size_t most = std::min(sweepsAhead, static_cast<size_t>(levels.lastLevel() - sweep + 1));
+  if (!firstLevel.mayChange) return most;
+  std::vector<size_t> recentPlaced = firstLevel.recentPlaced;
+  size_t recentPlacedSum = firstLevel.recentPlacedSum;
+  for (size_t k = 0; k < most; ++k) {
+    const int32_t level = sweep + static_cast<int32_t>(k);
+    size_t& oldestPlaced = recentPlaced[static_cast<size_t>(level) % recentSweeps];
+    const size_t placed = levels.of(level).size();
+    recentPlacedSum = recentPlacedSum - oldestPlaced + placed;
+    oldestPlaced = placed;
+    if (level - firstLevel.lastChange >= static_cast<int32_t>(recentSweeps) &&
+        placedShare(recentPlacedSum, windowSize) > goingAhead.filterAbove) {
+      return k + 1;
+    }
+  }
+  return most;
+}
 
 }  // namespace
 
@@ -50,7 +83,7 @@ bool startsFollowing(const RankingSettings& settings, const CasesByLevel& levels
   const int32_t last = std::min(levels.lastLevel(), sweep + static_cast<int32_t>(recentSweeps) - 1);
   const auto end = static_cast<size_t>(last) + 1;
   const auto placed = static_cast<double>(levels.start[end] - levels.start[static_cast<size_t>(sweep)]);
-  return placed < slideBelowShare * static_cast<double>(recentSweeps) * windowSize;
+  return placed < goingAhead.slideBelow * static_cast<double>(recentSweeps) * windowSize;
 }
 
 void knowLevels(FirstLevel& firstLevel, const RankingSettings& settings, const std::vector<int32_t>& levelOf,
@@ -59,6 +92,7 @@ void knowLevels(FirstLevel& firstLevel, const RankingSettings& settings, const s
   if (method != FirstLevelMethod::automatic && method != FirstLevelMethod::followAhead) return;
   firstLevel.levelOf = &levelOf;
   firstLevel.levels = &levels;
+  firstLevel.mayChange = method == FirstLevelMethod::automatic;
 }
 
 void filterFirstLevel(FirstLevel& firstLevel, const ComparedRows& compared, const std::vector<int32_t>& caseFlag,
@@ -68,8 +102,7 @@ void filterFirstLevel(FirstLevel& firstLevel, const ComparedRows& compared, cons
     // The windows of the survivors waiting are the sliding windows as last brought up to date.
     if (sweep < firstLevel.firstAhead || k >= firstLevel.survivorsAhead.size() ||
         windowSize != firstLevel.slidingWindows.windowSize) {
-      const auto sweepsLeft = static_cast<size_t>(firstLevel.levels->lastLevel() - sweep + 1);
-      firstLevel.survivorsAhead.resize(std::min(sweepsAhead, sweepsLeft));
+      firstLevel.survivorsAhead.resize(sweepsToGoAhead(firstLevel, sweep, windowSize));
       filterSlidingWindowsAhead(firstLevel.slidingWindows, compared, *firstLevel.levelOf, *firstLevel.levels, sweep,
                                 windowSize, firstLevel.survivorsAhead);
       firstLevel.firstAhead = sweep;
@@ -91,11 +124,11 @@ void afterSweep(FirstLevel& firstLevel, const ComparedRows& compared, const Rank
   size_t& oldestPlaced = firstLevel.recentPlaced[static_cast<size_t>(level) % recentSweeps];
   firstLevel.recentPlacedSum = firstLevel.recentPlacedSum - oldestPlaced + placed.size();
   oldestPlaced = placed.size();
-  const double placedShare =
-      static_cast<double>(firstLevel.recentPlacedSum) / (recentSweeps * static_cast<double>(windowSize));
+  const double share = placedShare(firstLevel.recentPlacedSum, windowSize);
   const bool mayChange = firstLevel.transitive && settings.firstLevel == FirstLevelMethod::automatic &&
                          level - firstLevel.lastChange >= static_cast<int32_t>(recentSweeps);
-  if (mayChange && (firstLevel.sliding ? placedShare > filterAboveShare : placedShare < slideBelowShare)) {
+  const MethodShares shares = firstLevel.levelOf != nullptr ? goingAhead : sweepAtATime;
+  if (mayChange && (firstLevel.sliding ? share > shares.filterAbove : share < shares.slideBelow)) {
     firstLevel.sliding = !firstLevel.sliding;
     firstLevel.lastChange = level;
     firstLevel.survivorsAhead.clear();

@@ -26,6 +26,7 @@ struct FirstLevel {
   // sweeps at once, whose survivors wait here from sweep firstAhead on.
   const std::vector<int32_t>* levelOf = nullptr;
   const CasesByLevel* levels = nullptr;
+  bool mayChange = false;  // the run chooses the method as it goes
   std::vector<std::vector<int32_t>> survivorsAhead{};
   int32_t firstAhead = 0;
 };
