@@ -36,7 +36,7 @@ double placedShare(size_t recentPlacedSum, size_t windowSize) {
 size_t sweepsToGoAhead(const FirstLevel& firstLevel, int32_t sweep, size_t windowSize) {
   const CasesByLevel& levels = *firstLevel.levels;
   const size_t most = std::min(sweepsAhead, static_cast<size_t>(levels.lastLevel() - sweep + 1));
-  if (!firstLevel.mayChange) return most;
+  if (!firstLevel.choosesMethod) return most;
   std::vector<size_t> recentPlaced = firstLevel.recentPlaced;
   size_t recentPlacedSum = firstLevel.recentPlacedSum;
   for (size_t k = 0; k < most; ++k) {
@@ -92,7 +92,7 @@ void knowLevels(FirstLevel& firstLevel, const RankingSettings& settings, const s
   if (method != FirstLevelMethod::automatic && method != FirstLevelMethod::followAhead) return;
   firstLevel.levelOf = &levelOf;
   firstLevel.levels = &levels;
-  firstLevel.mayChange = method == FirstLevelMethod::automatic;
+  firstLevel.choosesMethod = method == FirstLevelMethod::automatic;
 }
 
 void filterFirstLevel(FirstLevel& firstLevel, const ComparedRows& compared, const std::vector<int32_t>& caseFlag,

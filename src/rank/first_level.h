@@ -26,7 +26,7 @@ struct FirstLevel {
   // sweeps at once, whose survivors wait here from sweep firstAhead on.
   const std::vector<int32_t>* levelOf = nullptr;
   const CasesByLevel* levels = nullptr;
-  bool mayChange = false;  // the run chooses the method as it goes
+  bool choosesMethod = false;  // settings.firstLevel is automatic: afterSweep may change the method
   std::vector<std::vector<int32_t>> survivorsAhead{};
   int32_t firstAhead = 0;
 };

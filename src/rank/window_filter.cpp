@@ -1,6 +1,7 @@
 #include "rank/window_filter.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <utility>
 
 namespace velmor {
@@ -11,6 +12,7 @@ constexpr double parallelWork = 65536.0;
 
 // Entries ahead whose case data is fetched: a set's cases lie far apart in the per-case arrays.
 constexpr size_t fetchAhead = 16;
+// Entries ahead whose row is fetched before it is scanned.
 constexpr size_t rowsAhead = 8;
 
 // One window of a set: positions [begin, end), holding exactly the set's members from case
@@ -85,13 +87,15 @@ size_t filterPart(WindowFilter& filter, const std::vector<int32_t>& set, const W
     }
     filter.dominated[p] = knownDominatorInWindow(filter, static_cast<size_t>(set[p]), window) ? 1 : 0;
   }
-  // The scans start at the block most likely to tell: fetch it in the rows of the entries to scan further on.
+  // The scans start at the block most likely to tell: it is fetched in the rows of the entries
+  // to scan further on.
   const size_t firstBlock = size_t{filter.blockOrder[0]} * rowAlignment;
   size_t fetched = from;
   size_t kept = 0;
   for (size_t p = from; p < to; ++p) {
     for (; fetched < to && fetched < p + rowsAhead; ++fetched) {
-      if (filter.dominated[fetched] == 0) __builtin_prefetch(filter.rows.row(static_cast<size_t>(set[fetched])) + firstBlock);
+      const float* row = filter.rows.row(static_cast<size_t>(set[fetched]));
+      if (filter.dominated[fetched] == 0) __builtin_prefetch(row + firstBlock);
     }
     if (filter.dominated[p] == 0 && !scanForDominator(filter, set, window, p)) filter.staged[from + kept++] = set[p];
   }
@@ -107,7 +111,10 @@ Window windowAt(const std::vector<int32_t>& set, size_t begin, size_t end) {
 WindowFilter startWindowFilter(const ComparedRows& compared, ThreadPool& workers) {
   const size_t count = compared.rows.caseCount;
   std::vector<FilterCase> cases(count);
-  for (size_t c = 0; c < count; ++c) cases[c].sum = static_cast<float>(compared.sums[c]);
+  for (size_t c = 0; c < count; ++c) {
+    // A finite sum of floats can lie beyond float's range: clamped first, which keeps the order too.
+    cases[c].sum = static_cast<float>(std::clamp(compared.sums[c], -double{FLT_MAX}, double{FLT_MAX}));
+  }
   return WindowFilter{.rows = compared.rows,
                       .blockCount = compared.blockCount,
                       .dominatesRow = compared.dominates,

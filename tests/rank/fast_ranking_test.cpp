@@ -156,6 +156,26 @@ TEST(FastRanking, MatchesTheReferenceWhereAValueIsNaN) {
   }
 }
 
+// Values near the largest float: the sums of a row pass float's range, and the window levels
+// after the first, which keep the sums as floats, must still rule out only cases that cannot
+// dominate.
+TEST(FastRanking, MatchesTheReferenceWhereSumsPassTheFloatRange) {
+  std::mt19937 random(18);
+  for (int index = 0; index < 200; ++index) {
+    RandomTable table = makeRandomTable(random);
+    for (std::vector<float>& variable : table.values) {
+      for (float& value : variable) value *= 4e37f;
+    }
+    RankingSettings run;
+    run.order.number = 1;
+    run.direction.number = std::uniform_int_distribution<int32_t>(0, 3)(random);
+    run.windowSize = std::uniform_int_distribution<uint32_t>(1, 30)(random);
+    run.threadCount = std::uniform_int_distribution<unsigned>(1, 3)(random);
+    SCOPED_TRACE("table " + std::to_string(index) + ": " + describe(table, run));
+    ASSERT_NO_FATAL_FAILURE(expectSameResults(runFast(table, run), runReference(table, run)));
+  }
+}
+
 // Values 0 to 9 in four variables: few levels, so that each sweep places many cases and the first
 // level's windows are filtered anew; with 66,000 cases they are split over the workers.
 RandomTable manyCases(int32_t caseCount) {
