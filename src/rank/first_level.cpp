@@ -30,6 +30,13 @@ double placedShare(size_t recentPlacedSum, size_t windowSize) {
   return static_cast<double>(recentPlacedSum) / (recentSweeps * static_cast<double>(windowSize));
 }
 
+// Puts the cases placed in sweep `level` into the ring of the recent sweeps, in place of the oldest.
+void notePlaced(std::vector<size_t>& recentPlaced, size_t& recentPlacedSum, int32_t level, size_t placed) {
+  size_t& oldestPlaced = recentPlaced[static_cast<size_t>(level) % recentSweeps];
+  recentPlacedSum = recentPlacedSum - oldestPlaced + placed;
+  oldestPlaced = placed;
+}
+
 // How many sweeps from `sweep` on to bring up to date at once, going ahead: up to sweepsAhead,
 // and not past the sweep after which afterSweep will change the method (known from the levels),
 // as the sweeps after it would be lost.
@@ -41,10 +48,7 @@ size_t sweepsToGoAhead(const FirstLevel& firstLevel, int32_t sweep, size_t windo
   size_t recentPlacedSum = firstLevel.recentPlacedSum;
   for (size_t k = 0; k < most; ++k) {
     const int32_t level = sweep + static_cast<int32_t>(k);
-    size_t& oldestPlaced = recentPlaced[static_cast<size_t>(level) % recentSweeps];
-    const size_t placed = levels.of(level).size();
-    recentPlacedSum = recentPlacedSum - oldestPlaced + placed;
-    oldestPlaced = placed;
+    notePlaced(recentPlaced, recentPlacedSum, level, levels.of(level).size());
     if (level - firstLevel.lastChange >= static_cast<int32_t>(recentSweeps) &&
         placedShare(recentPlacedSum, windowSize) > goingAhead.filterAbove) {
       return k + 1;
@@ -121,9 +125,7 @@ void filterFirstLevel(FirstLevel& firstLevel, const ComparedRows& compared, cons
 void afterSweep(FirstLevel& firstLevel, const ComparedRows& compared, const RankingSettings& settings,
                 const std::vector<int32_t>& caseFlag, const std::vector<int32_t>& placed, int32_t level,
                 uint32_t windowSize) {
-  size_t& oldestPlaced = firstLevel.recentPlaced[static_cast<size_t>(level) % recentSweeps];
-  firstLevel.recentPlacedSum = firstLevel.recentPlacedSum - oldestPlaced + placed.size();
-  oldestPlaced = placed.size();
+  notePlaced(firstLevel.recentPlaced, firstLevel.recentPlacedSum, level, placed.size());
   const double share = placedShare(firstLevel.recentPlacedSum, windowSize);
   const bool mayChange = firstLevel.transitive && settings.firstLevel == FirstLevelMethod::automatic &&
                          level - firstLevel.lastChange >= static_cast<int32_t>(recentSweeps);
