@@ -37,6 +37,15 @@ void notePlaced(std::vector<size_t>& recentPlaced, size_t& recentPlacedSum, int3
   oldestPlaced = placed;
 }
 
+// Does the method change after sweep `level`, the recent sweeps up to it having placed
+// recentPlacedSum cases?
+bool changesMethod(const FirstLevel& firstLevel, int32_t level, size_t recentPlacedSum, size_t windowSize) {
+  if (!firstLevel.choosesMethod || level - firstLevel.lastChange < static_cast<int32_t>(recentSweeps)) return false;
+  const double share = placedShare(recentPlacedSum, windowSize);
+  const MethodShares shares = firstLevel.levelOf != nullptr ? goingAhead : sweepAtATime;
+  return firstLevel.sliding ? share > shares.filterAbove : share < shares.slideBelow;
+}
+
 // How many sweeps from `sweep` on to bring up to date at once, going ahead: up to sweepsAhead,
 // and not past the sweep after which afterSweep will change the method (known from the levels),
 // as the sweeps after it would be lost.
@@ -49,10 +58,7 @@ size_t sweepsToGoAhead(const FirstLevel& firstLevel, int32_t sweep, size_t windo
   for (size_t k = 0; k < most; ++k) {
     const int32_t level = sweep + static_cast<int32_t>(k);
     notePlaced(recentPlaced, recentPlacedSum, level, levels.of(level).size());
-    if (level - firstLevel.lastChange >= static_cast<int32_t>(recentSweeps) &&
-        placedShare(recentPlacedSum, windowSize) > goingAhead.filterAbove) {
-      return k + 1;
-    }
+    if (changesMethod(firstLevel, level, recentPlacedSum, windowSize)) return k + 1;
   }
   return most;
 }
@@ -69,7 +75,7 @@ FirstLevel startFirstLevel(const ComparedRows& compared, const RankingSettings& 
   const size_t count = compared.rows.caseCount;
   const bool sliding = transitive && (following || settings.firstLevel == FirstLevelMethod::followMovingCases ||
                                       settings.firstLevel == FirstLevelMethod::followAhead);
-  FirstLevel firstLevel{.transitive = transitive,
+  FirstLevel firstLevel{.choosesMethod = transitive && settings.firstLevel == FirstLevelMethod::automatic,
                         .sliding = sliding,
                         .poolWindows = sliding ? PoolWindows{} : startPoolWindows(count),
                         .slidingWindows = {},
@@ -96,7 +102,6 @@ void knowLevels(FirstLevel& firstLevel, const RankingSettings& settings, const s
   if (method != FirstLevelMethod::automatic && method != FirstLevelMethod::followAhead) return;
   firstLevel.levelOf = &levelOf;
   firstLevel.levels = &levels;
-  firstLevel.choosesMethod = method == FirstLevelMethod::automatic;
 }
 
 void filterFirstLevel(FirstLevel& firstLevel, const ComparedRows& compared, const std::vector<int32_t>& caseFlag,
@@ -126,11 +131,7 @@ void afterSweep(FirstLevel& firstLevel, const ComparedRows& compared, const Rank
                 const std::vector<int32_t>& caseFlag, const std::vector<int32_t>& placed, int32_t level,
                 uint32_t windowSize) {
   notePlaced(firstLevel.recentPlaced, firstLevel.recentPlacedSum, level, placed.size());
-  const double share = placedShare(firstLevel.recentPlacedSum, windowSize);
-  const bool mayChange = firstLevel.transitive && settings.firstLevel == FirstLevelMethod::automatic &&
-                         level - firstLevel.lastChange >= static_cast<int32_t>(recentSweeps);
-  const MethodShares shares = firstLevel.levelOf != nullptr ? goingAhead : sweepAtATime;
-  if (mayChange && (firstLevel.sliding ? share > shares.filterAbove : share < shares.slideBelow)) {
+  if (changesMethod(firstLevel, level, firstLevel.recentPlacedSum, windowSize)) {
     firstLevel.sliding = !firstLevel.sliding;
     firstLevel.lastChange = level;
     firstLevel.survivorsAhead.clear();

@@ -14,7 +14,9 @@ namespace velmor {
 
 // The first window level, kept from sweep to sweep by either method.
 struct FirstLevel {
-  bool transitive;  // maximal members need it: no value is NaN
+  // The run chooses the method as it goes (settings.firstLevel automatic), where the sliding
+  // windows may serve: dominance is transitive (no value is NaN), as maximal members need.
+  bool choosesMethod;
   bool sliding;
   PoolWindows poolWindows;
   SlidingWindows slidingWindows;
@@ -26,7 +28,6 @@ struct FirstLevel {
   // sweeps at once, whose survivors wait here from sweep firstAhead on.
   const std::vector<int32_t>* levelOf = nullptr;
   const CasesByLevel* levels = nullptr;
-  bool choosesMethod = false;  // settings.firstLevel is automatic: afterSweep may change the method
   std::vector<std::vector<int32_t>> survivorsAhead{};
   int32_t firstAhead = 0;
 };
