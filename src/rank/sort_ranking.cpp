@@ -1,6 +1,7 @@
 #include "rank/sort_ranking.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -15,22 +16,28 @@
 namespace velmor {
 namespace {
 
-// The cases of the batch being placed, by position in the batch.
+// A batch of cases, consecutive in the order: searched on the workers, then placed, then joined
+// to their levels.
 struct Batch {
+  explicit Batch(size_t limit) : samples(limit * sampleCount), level(limit), previousInLevel(limit), members(limit) {}
+
+  size_t start = 0;  // the position of its first case in the order
+  size_t count = 0;
+  const int32_t* cases = nullptr;
   std::vector<float> samples;           // sampleCount values per case
   std::vector<size_t> level;            // the level found, then the level joined
-  std::vector<size_t> previousInLevel;  // the case placed before it in the same level, or noCase
+  std::vector<size_t> previousInLevel;  // the case of the batch placed before it in the same level, or noCase
+  BatchChains members;                  // per level, the case of the batch placed there last
 };
-
 
 // The cases follow each other in the order of the sort, their rows anywhere in memory: the row of
 // the case this many positions on is fetched while one is searched (about 15% less time at
 // 3,000,000 cases), and while one is placed.
 constexpr size_t rowPrefetchDistance = 4;
 
-// While the cases of a batch are placed, the levels they were found in are fetched ahead: the
-// level's record this many cases on, the end of its members, where the case may join, half as
-// many. At ten million cases the levels fill hundreds of megabytes.
+// While the cases of a batch join their levels, the levels are fetched ahead: the level's record
+// this many cases on, the end of its members, where the case joins, half as many. At ten million
+// cases the levels fill hundreds of megabytes.
 constexpr size_t levelPrefetchDistance = 8;
 
 // Cases searched against the same levels in one job of the workers; with one worker, none share
@@ -38,8 +45,16 @@ constexpr size_t levelPrefetchDistance = 8;
 // the batch, one after the other.
 size_t batchSize(const ThreadPool& workers) { return workers.workerCount() == 1 ? 1 : 128; }
 
-// The search for every case's level: what it compares, the levels found so far and the batch
-// being placed.
+// A hundredth of the cases passed while a batch was placed: cases placed and levels so far.
+struct Hundredth {
+  size_t placed;
+  size_t levels;
+};
+
+// The search for every case's level: what it compares, the levels found so far and the batches
+// in flight. The cases are placed one after the other, which one worker must do alone; so while
+// a batch is placed, the other workers search the next one against the levels as they stood
+// before, and the placing checks the members of the batch before it as well as its own.
 struct LevelSearch {
   const CaseRows& rows;
   const std::vector<uint32_t>& blockOrder;
@@ -53,13 +68,13 @@ struct LevelSearch {
   std::vector<uint32_t> sampleOrder;
   SortedCases sorted;
   size_t batchLimit;
-  Batch batch;
   size_t progressStep;
+  // The members of the levels as they stood before the batch being placed: read by every worker
+  // and left alone until the job is done.
   std::vector<SortLevel> levels{};
-  BatchChains batchMembers;
-  size_t batchStart = 0;
-  size_t batchCount = 0;
-  const int32_t* batchCases = nullptr;
+  // While a batch is placed: the levels that hold a case placed so far.
+  size_t levelCount = 0;
+  std::vector<Hundredth> hundredths{};
 
   // Does the row of case c dominate the case whose row and sample are given? A dominator is at
   // least as large on the sampled values too, so most cases are ruled out by their samples alone.
@@ -68,32 +83,34 @@ struct LevelSearch {
   // side. Members are tried newest first, since they joined in dominance order and are the
   // closest to the case tested.
   bool levelDominates(const SortLevel& level, const float* row, const float* sample) const;
-  // Does a case that this batch placed earlier in the level dominate the case?
-  bool batchMemberDominates(size_t level, const float* row, const float* sample) const;
+  // Does a case that the batch placed in the level dominate the case?
+  bool batchMemberDominates(const Batch& batch, size_t level, const float* row, const float* sample) const;
 
   // Starts reading the row of case c into the cache.
   void prefetchRow(int32_t c) const;
-  // Start reading the record, or the end of the members, of the level found for the case at
-  // position i of the batch, if there is such a case and level.
-  void prefetchLevelRecord(size_t i) const;
-  void prefetchLevelEnd(size_t i) const;
+  // Start reading the record, or the end of the members, of the level that the case at position i
+  // of the batch joins, if there is such a case and the level exists.
+  void prefetchLevelRecord(const Batch& batch, size_t i) const;
+  void prefetchLevelEnd(const Batch& batch, size_t i) const;
   // Does the case at position i of the batch hold the same values as the case before it?
-  bool repeatsPrevious(size_t i) const { return sorted.repeatsPrevious[batchStart + i] != 0; }
+  bool repeatsPrevious(const Batch& batch, size_t i) const { return sorted.repeatsPrevious[batch.start + i] != 0; }
 
-  // Makes the next batch: up to batchLimit cases of order, from position start.
-  void startBatch(size_t start);
-  // For each case of the batch, on the workers: its sample, and the first level that held none
-  // of its dominators before the batch.
-  void searchBatch();
-  // searchBatch for the cases of the batch in [begin, end).
-  void searchCases(size_t begin, size_t end);
-  // Case after case: the level each case of the batch joins, once the cases placed earlier in
-  // the batch are searched too, and the case joins it. Calls hundredthPlaced(cases placed, levels
-  // so far) each time a hundredth of the cases is placed; returns whether it did.
-  template <typename HundredthPlaced>
-  bool placeBatch(HundredthPlaced& hundredthPlaced);
+  // Makes the batch the next one: up to batchLimit cases of the order, from position start.
+  void startBatch(Batch& batch, size_t start) const;
+  // For each case of the batch in [begin, end): its sample, and the first level that holds none of
+  // its dominators.
+  void searchCases(Batch& batch, size_t begin, size_t end) const;
+  // Case after case, the level each case of `placing` joins: searched again from the level found
+  // for it on, among the members of `before` (the batch placed before it, not yet in the levels
+  // it was searched against) and those `placing` placed already. Notes each hundredth of the cases
+  // passed.
+  void placeBatch(Batch& placing, const Batch& before);
   // placeBatch for the case at position i of the batch, which repeats no case before it.
-  void placeCase(size_t i);
+  void placeCase(Batch& placing, const Batch& before, size_t i);
+  // One job of the workers: places `placing` and searches `next`.
+  void placeAndSearch(Batch& placing, const Batch& before, Batch& next);
+  // The cases of the batch placed join their levels, in their order.
+  void joinLevels(const Batch& batch);
   // levelOf for the cases placed, the first `placed` of the order, on the workers.
   void writeLevels(size_t placed);
 };
@@ -102,7 +119,6 @@ struct LevelSearch {
 LevelSearch startLevelSearch(const ComparedRows& compared, ThreadPool& workers, int32_t* levelOf) {
   const CaseRows& rows = compared.rows;
   const size_t count = rows.caseCount;
-  const size_t batchLimit = std::min(batchSize(workers), std::max<size_t>(count, 1));
   return LevelSearch{.rows = rows,
                      .blockOrder = compared.blockOrder,
                      .workers = workers,
@@ -115,11 +131,8 @@ LevelSearch startLevelSearch(const ComparedRows& compared, ThreadPool& workers, 
                      .sampled = sampledPositions(rows),
                      .sampleOrder = naturalBlockOrder(sampleBlocks),
                      .sorted = dominatorsFirstOrder(rows, compared.sums, workers),
-                     .batchLimit = batchLimit,
-                     .batch = Batch{std::vector<float>(batchLimit * sampleCount), std::vector<size_t>(batchLimit),
-                                    std::vector<size_t>(batchLimit)},
-                     .progressStep = std::max<size_t>(count / 100, 1),
-                     .batchMembers = BatchChains(batchLimit)};
+                     .batchLimit = std::min(batchSize(workers), std::max<size_t>(count, 1)),
+                     .progressStep = std::max<size_t>(count / 100, 1)};
 }
 
 inline bool LevelSearch::caseDominates(int32_t c, const float* sampleOfC, const float* row, const float* sample) const {
@@ -134,9 +147,10 @@ inline bool LevelSearch::levelDominates(const SortLevel& level, const float* row
   return false;
 }
 
-inline bool LevelSearch::batchMemberDominates(size_t level, const float* row, const float* sample) const {
-  for (size_t j = batchMembers.newest(level); j != noCase; j = batch.previousInLevel[j]) {
-    if (caseDominates(batchCases[j], &batch.samples[j * sampleCount], row, sample)) return true;
+inline bool LevelSearch::batchMemberDominates(const Batch& batch, size_t level, const float* row,
+                                              const float* sample) const {
+  for (size_t j = batch.members.newest(level); j != noCase; j = batch.previousInLevel[j]) {
+    if (caseDominates(batch.cases[j], &batch.samples[j * sampleCount], row, sample)) return true;
   }
   return false;
 }
@@ -146,33 +160,28 @@ void LevelSearch::prefetchRow(int32_t c) const {
   for (size_t offset = 0; offset < rows.stride * sizeof(float); offset += 64) __builtin_prefetch(row + offset);
 }
 
-void LevelSearch::prefetchLevelRecord(size_t i) const {
-  if (i < batchCount && batch.level[i] < levels.size()) __builtin_prefetch(&levels[batch.level[i]]);
+void LevelSearch::prefetchLevelRecord(const Batch& batch, size_t i) const {
+  if (i < batch.count && batch.level[i] < levels.size()) __builtin_prefetch(&levels[batch.level[i]]);
 }
 
-void LevelSearch::prefetchLevelEnd(size_t i) const {
-  if (i >= batchCount || batch.level[i] >= levels.size()) return;
+void LevelSearch::prefetchLevelEnd(const Batch& batch, size_t i) const {
+  if (i >= batch.count || batch.level[i] >= levels.size()) return;
   const SortLevel& level = levels[batch.level[i]];
   __builtin_prefetch(level.data() + level.size());
 }
 
-void LevelSearch::startBatch(size_t start) {
-  batchStart = start;
-  batchCount = std::min(batchLimit, count - batchStart);
-  batchCases = &sorted.order[batchStart];
-  batchMembers.startBatch();
+void LevelSearch::startBatch(Batch& batch, size_t start) const {
+  batch.start = start;
+  batch.count = std::min(batchLimit, count - start);
+  batch.cases = sorted.order.data() + start;
+  batch.members.startBatch();
 }
 
-void LevelSearch::searchBatch() {
-  const auto searchPart = [this](size_t, size_t begin, size_t end) { searchCases(begin, end); };
-  forEachPart(workers, batchCount, std::min(batchCount, size_t{8} * workers.workerCount()), searchPart);
-}
-
-void LevelSearch::searchCases(size_t begin, size_t end) {
+void LevelSearch::searchCases(Batch& batch, size_t begin, size_t end) const {
   for (size_t i = begin; i < end; ++i) {
-    if (batchStart + i + rowPrefetchDistance < count) prefetchRow(sorted.order[batchStart + i + rowPrefetchDistance]);
-    if (repeatsPrevious(i)) continue;
-    const float* row = rows.row(static_cast<size_t>(batchCases[i]));
+    if (batch.start + i + rowPrefetchDistance < count) prefetchRow(sorted.order[batch.start + i + rowPrefetchDistance]);
+    if (repeatsPrevious(batch, i)) continue;
+    const float* row = rows.row(static_cast<size_t>(batch.cases[i]));
     float* sample = &batch.samples[i * sampleCount];
     for (size_t k = 0; k < sampled.size(); ++k) sample[k] = row[sampled[k]];
     // Most cases join one of the newest levels, whose members are the most recently placed.
@@ -182,42 +191,57 @@ void LevelSearch::searchCases(size_t begin, size_t end) {
   }
 }
 
-void LevelSearch::placeCase(size_t i) {
-  const float* row = rows.row(static_cast<size_t>(batchCases[i]));
-  const float* sample = &batch.samples[i * sampleCount];
+void LevelSearch::placeCase(Batch& placing, const Batch& before, size_t i) {
+  const float* row = rows.row(static_cast<size_t>(placing.cases[i]));
+  const float* sample = &placing.samples[i * sampleCount];
   // The cases of a batch lie close in the order, often each dominating the next: a case's level
   // is mostly near the level of the case before it.
-  const size_t guess = i > 0 ? std::max(batch.level[i], batch.level[i - 1]) : batch.level[i];
-  const size_t level = firstFailingNear(batch.level[i], levels.size(), guess, [&](size_t searched) {
-    return batchMemberDominates(searched, row, sample);
+  const size_t guess = i > 0 ? std::max(placing.level[i], placing.level[i - 1]) : placing.level[i];
+  const size_t level = firstFailingNear(placing.level[i], levelCount, guess, [&](size_t searched) {
+    return batchMemberDominates(before, searched, row, sample) || batchMemberDominates(placing, searched, row, sample);
   });
-  if (level == levels.size()) levels.emplace_back();
-  batch.previousInLevel[i] = batchMembers.add(level, i);
-  batch.level[i] = level;
+  if (level == levelCount) ++levelCount;
+  placing.previousInLevel[i] = placing.members.add(level, i);
+  placing.level[i] = level;
 }
 
-template <typename HundredthPlaced>
-bool LevelSearch::placeBatch(HundredthPlaced& hundredthPlaced) {
-  bool passedHundredth = false;
-  for (size_t i = 0; i < batchCount; ++i) {
-    prefetchLevelRecord(i + levelPrefetchDistance);
-    prefetchLevelEnd(i + levelPrefetchDistance / 2);
-    if (i + rowPrefetchDistance < batchCount) prefetchRow(batchCases[i + rowPrefetchDistance]);
-    const size_t index = batchStart + i;
-    if (repeatsPrevious(i)) {
-      // The level of the case before it, placed just now or in the batch before.
-      batch.level[i] = static_cast<size_t>(levelAt[index - 1]);
+void LevelSearch::placeBatch(Batch& placing, const Batch& before) {
+  for (size_t i = 0; i < placing.count; ++i) {
+    if (i + rowPrefetchDistance < placing.count) prefetchRow(placing.cases[i + rowPrefetchDistance]);
+    const size_t index = placing.start + i;
+    if (repeatsPrevious(placing, i)) {
+      // The level of the case before it, placed just now or in a batch before.
+      placing.level[i] = static_cast<size_t>(levelAt[index - 1]);
     } else {
-      placeCase(i);
-      addMember(levels[batch.level[i]], batchCases[i], &batch.samples[i * sampleCount]);
+      placeCase(placing, before, i);
     }
-    levelAt[index] = static_cast<int32_t>(batch.level[i]);
-    if ((index + 1) % progressStep == 0 && index + 1 < count) {
-      passedHundredth = true;
-      hundredthPlaced(index + 1, levels.size());
-    }
+    levelAt[index] = static_cast<int32_t>(placing.level[i]);
+    if ((index + 1) % progressStep == 0 && index + 1 < count) hundredths.push_back({index + 1, levelCount});
   }
-  return passedHundredth;
+}
+
+void LevelSearch::placeAndSearch(Batch& placing, const Batch& before, Batch& next) {
+  levelCount = levels.size();
+  hundredths.clear();
+  const size_t searchParts = std::min(next.count, size_t{8} * workers.workerCount());
+  auto task = [&](size_t part) {
+    if (part == 0) {
+      placeBatch(placing, before);
+    } else {
+      searchCases(next, partStart(next.count, searchParts, part - 1), partStart(next.count, searchParts, part));
+    }
+  };
+  workers.run(1 + searchParts, task);
+}
+
+void LevelSearch::joinLevels(const Batch& batch) {
+  for (size_t i = 0; i < batch.count; ++i) {
+    prefetchLevelRecord(batch, i + levelPrefetchDistance);
+    prefetchLevelEnd(batch, i + levelPrefetchDistance / 2);
+    if (repeatsPrevious(batch, i)) continue;
+    if (batch.level[i] == levels.size()) levels.emplace_back();
+    addMember(levels[batch.level[i]], batch.cases[i], &batch.samples[i * sampleCount]);
+  }
 }
 
 void LevelSearch::writeLevels(size_t placed) {
@@ -236,17 +260,28 @@ int32_t findLevels(const ComparedRows& compared, ThreadPool& workers, HundredthP
                    KeepGoing&& keepGoing, int32_t* levelOf) {
   LevelSearch search = startLevelSearch(compared, workers, levelOf);
   // A case's level is one past the highest level of its dominators, all of which come before it;
-  // a level that holds a dominator of a case is preceded only by such levels. The cases are
-  // placed batch by batch, in order: the workers search, for each case of a batch, the levels as
-  // they stood before the batch; then, case after case, the levels from the one found on are
-  // searched again for cases placed earlier in the batch, and the case joins its level.
+  // in the cases before any one, a level that holds a dominator of a case is preceded only by
+  // such levels. So a search among fewer of the cases before it finds no higher level, and the
+  // members added since are searched from there on. The cases are placed batch by batch, in
+  // order: a batch is searched against the levels as they stood two batches before, then
+  // placed, case after case, from the level found on, among the members of the batch before it
+  // and of its own placed earlier.
+  std::array<Batch, 3> batches{Batch(search.batchLimit), Batch(search.batchLimit), Batch(search.batchLimit)};
+  Batch* before = &batches[0];
+  Batch* placing = &batches[1];
+  Batch* next = &batches[2];
+  search.startBatch(*placing, 0);
+  search.placeAndSearch(*before, *next, *placing);  // nothing to place yet: searches the first batch
   size_t placed = 0;
-  while (placed < search.count) {
-    search.startBatch(placed);
-    search.searchBatch();
-    const bool passedHundredth = search.placeBatch(hundredthPlaced);
-    placed += search.batchCount;
-    if (passedHundredth && !keepGoing()) break;
+  while (placing->count > 0) {
+    search.startBatch(*next, placed + placing->count);
+    search.placeAndSearch(*placing, *before, *next);
+    for (const Hundredth& hundredth : search.hundredths) hundredthPlaced(hundredth.placed, hundredth.levels);
+    search.joinLevels(*placing);
+    placed += placing->count;
+    if (!search.hundredths.empty() && !keepGoing()) break;
+    std::swap(before, placing);
+    std::swap(placing, next);
   }
   search.writeLevels(placed);
   return static_cast<int32_t>(search.levels.size());
