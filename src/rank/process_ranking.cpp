@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 #include <numeric>
+#include <span>
 
 #include "core/thread_pool.h"
 #include "rank/block_order.h"
@@ -13,6 +14,7 @@
 #include "rank/final_ranks.h"
 #include "rank/first_failing.h"
 #include "rank/progress.h"
+#include "rank/sort_levels.h"
 #include "rank/sorted_cases.h"
 
 namespace velmor {
@@ -51,7 +53,7 @@ struct ProcessSearch {
   std::vector<size_t> sampled = sampledPositions(own.rows);
   size_t stride = own.rows.stride;
   std::vector<int32_t> ownLevels = std::vector<int32_t>(own.rows.caseCount, 0);  // from 1
-  std::vector<SortLevel> levels{};   // this process's members of every level (positions in own)
+  SortLevels levels{};   // this process's members of every level (positions in own)
   BatchChains batchMembers;
 
   // The batch being placed: positions [batchStart, batchStart + batchCount) of owner's share.
@@ -91,7 +93,7 @@ struct ProcessSearch {
 };
 
 bool ProcessSearch::ownMemberDominates(size_t level, const float* row, const float* sample, uint64_t& tests) const {
-  const SortLevel& members = levels[level];
+  const std::span<const LevelMember> members = levels.members(level);
   for (size_t m = members.size(); m-- > 0;) {
     ++tests;
     if (atLeast(members[m].sample, sample, sampleOrder.data(), sampleBlocks) &&
@@ -219,7 +221,7 @@ void ProcessSearch::joinBatch() {
     const auto level = static_cast<size_t>(batchLevels[i]);
     ownLevels[first + i] = batchLevels[i] + 1;
     if (repeatsPrevious(i)) continue;
-    addMember(levels[level], static_cast<int32_t>(first + i), batchSample(i));
+    levels.add(level, static_cast<int32_t>(first + i), batchSample(i));
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 #include <cstdint>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "rank/final_ranks.h"
 #include "rank/first_failing.h"
 #include "rank/progress.h"
+#include "rank/sort_levels.h"
 #include "rank/sorted_cases.h"
 
 namespace velmor {
@@ -71,7 +73,7 @@ struct LevelSearch {
   size_t progressStep;
   // The members of the levels as they stood before the batch being placed: read by every worker
   // and left alone until the job is done.
-  std::vector<SortLevel> levels{};
+  SortLevels levels{};
   // While a batch is placed: the levels that hold a case placed so far.
   size_t levelCount = 0;
   std::vector<Hundredth> hundredths{};
@@ -82,7 +84,7 @@ struct LevelSearch {
   // Does a member of the level dominate the case? The levels keep their members' samples side by
   // side. Members are tried newest first, since they joined in dominance order and are the
   // closest to the case tested.
-  bool levelDominates(const SortLevel& level, const float* row, const float* sample) const;
+  bool levelDominates(size_t level, const float* row, const float* sample) const;
   // Does a case that the batch placed in the level dominate the case?
   bool batchMemberDominates(const Batch& batch, size_t level, const float* row, const float* sample) const;
 
@@ -140,9 +142,10 @@ inline bool LevelSearch::caseDominates(int32_t c, const float* sampleOfC, const 
          dominates(rows.row(static_cast<size_t>(c)), row, blockOrder.data(), blockCount);
 }
 
-inline bool LevelSearch::levelDominates(const SortLevel& level, const float* row, const float* sample) const {
-  for (size_t member = level.size(); member-- > 0;) {
-    if (caseDominates(level[member].caseNo, level[member].sample, row, sample)) return true;
+inline bool LevelSearch::levelDominates(size_t level, const float* row, const float* sample) const {
+  const std::span<const LevelMember> members = levels.members(level);
+  for (size_t member = members.size(); member-- > 0;) {
+    if (caseDominates(members[member].caseNo, members[member].sample, row, sample)) return true;
   }
   return false;
 }
@@ -161,13 +164,11 @@ void LevelSearch::prefetchRow(int32_t c) const {
 }
 
 void LevelSearch::prefetchLevelRecord(const Batch& batch, size_t i) const {
-  if (i < batch.count && batch.level[i] < levels.size()) __builtin_prefetch(&levels[batch.level[i]]);
+  if (i < batch.count && batch.level[i] < levels.size()) levels.prefetchRecord(batch.level[i]);
 }
 
 void LevelSearch::prefetchLevelEnd(const Batch& batch, size_t i) const {
-  if (i >= batch.count || batch.level[i] >= levels.size()) return;
-  const SortLevel& level = levels[batch.level[i]];
-  __builtin_prefetch(level.data() + level.size());
+  if (i < batch.count && batch.level[i] < levels.size()) levels.prefetchEnd(batch.level[i]);
 }
 
 void LevelSearch::startBatch(Batch& batch, size_t start) const {
@@ -186,7 +187,7 @@ void LevelSearch::searchCases(Batch& batch, size_t begin, size_t end) const {
     for (size_t k = 0; k < sampled.size(); ++k) sample[k] = row[sampled[k]];
     // Most cases join one of the newest levels, whose members are the most recently placed.
     batch.level[i] = firstFailingNear(0, levels.size(), levels.size() - 1, [&](size_t level) {
-      return levelDominates(levels[level], row, sample);
+      return levelDominates(level, row, sample);
     });
   }
 }
@@ -239,8 +240,7 @@ void LevelSearch::joinLevels(const Batch& batch) {
     prefetchLevelRecord(batch, i + levelPrefetchDistance);
     prefetchLevelEnd(batch, i + levelPrefetchDistance / 2);
     if (repeatsPrevious(batch, i)) continue;
-    if (batch.level[i] == levels.size()) levels.emplace_back();
-    addMember(levels[batch.level[i]], batch.cases[i], &batch.samples[i * sampleCount]);
+    levels.add(batch.level[i], batch.cases[i], &batch.samples[i * sampleCount]);
   }
 }
 

@@ -49,16 +49,6 @@ struct LevelMember {
   int32_t caseNo;
 };
 
-// One level of the sort: its members in the order they joined.
-using SortLevel = std::vector<LevelMember>;
-
-// Appends a member to the level.
-inline void addMember(SortLevel& level, int32_t caseNo, const float* sample) {
-  LevelMember& member = level.emplace_back();
-  std::copy_n(sample, sampleCount, member.sample);
-  member.caseNo = caseNo;
-}
-
 constexpr size_t noCase = SIZE_MAX;
 
 // Per level, for the batch of cases being placed: the last case of the batch placed there. The

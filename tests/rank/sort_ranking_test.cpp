@@ -11,8 +11,10 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "rank/ranking.h"
+#include "rank/sort_levels.h"
 #include "rank/sorted_cases.h"
 #include "reference/value_matrices.h"
 #include "support/random_tables.h"
@@ -185,6 +187,38 @@ TEST(BatchChains, KeepsEachLevelsChainUntilTheNextBatch) {
   for (const size_t level : {3, 4, 11, 19}) EXPECT_EQ(chains.newest(level), noCase) << "level " << level;
   EXPECT_EQ(chains.add(19, 0), noCase);
   EXPECT_EQ(chains.newest(19), 0u);
+}
+
+// Members added to many levels in a random order, some levels opened empty: each level keeps its
+// members in the order they joined, through every move to a larger place and every reuse of a
+// place given up by another level.
+TEST(SortLevels, KeepsEachLevelsMembersInOrderThroughEveryMove) {
+  std::mt19937 random(7);
+  SortLevels levels;
+  std::vector<std::vector<int32_t>> expected;
+  for (int32_t caseNo = 0; caseNo < 200000; ++caseNo) {
+    if (caseNo % 5000 == 0) {
+      expected.resize(expected.size() + 3);
+      levels.resize(expected.size());
+    }
+    // Mostly the newest levels, as in a run, now and then an old one.
+    const size_t newest = expected.size() + (random() % 4 == 0 ? 1 : 0);
+    const size_t level = random() % 8 == 0 ? random() % newest : newest - 1 - random() % std::min<size_t>(newest, 3);
+    if (level == expected.size()) expected.emplace_back();
+    float sample[sampleCount];
+    std::fill_n(sample, sampleCount, static_cast<float>(caseNo));
+    levels.add(level, caseNo, sample);
+    expected[level].push_back(caseNo);
+  }
+  ASSERT_EQ(levels.size(), expected.size());
+  for (size_t level = 0; level < expected.size(); ++level) {
+    const std::span<const LevelMember> members = levels.members(level);
+    ASSERT_EQ(members.size(), expected[level].size()) << "level " << level;
+    for (size_t m = 0; m < members.size(); ++m) {
+      ASSERT_EQ(members[m].caseNo, expected[level][m]) << "level " << level << ", member " << m;
+      ASSERT_EQ(members[m].sample[sampleCount - 1], static_cast<float>(expected[level][m])) << "level " << level;
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "core/bulk_allocator.h"
+#include "rank/sorted_cases.h"
+
+namespace velmor {
+
+// The members of the levels of the sort, each level's side by side in the order they joined.
+// A level of ten million cases holds about six members and a table has levels by the million:
+// each level's members in a vector of its own cost four allocations, moves, page faults in a
+// fresh heap and a 24-byte record. Here the members lie in large blocks (huge pages where the
+// system has them), a level's record is 16 bytes, and a full level moves to a place twice as
+// large, the place it leaves going to the next level that needs one of that size. Places never
+// move otherwise, so the members read in one job stay where they are.
+class SortLevels {
+ public:
+  size_t size() const { return levels_.size(); }
+
+  // Adds empty levels up to count.
+  void resize(size_t count);
+
+  std::span<const LevelMember> members(size_t level) const {
+    const Level& record = levels_[level];
+    return {record.members, record.size};
+  }
+
+  // Appends a member to the level, which may be the next one (then opened).
+  void add(size_t level, int32_t caseNo, const float* sample);
+
+  // Start reading the level's record, or the place of its next member, into the cache.
+  void prefetchRecord(size_t level) const { __builtin_prefetch(&levels_[level]); }
+  void prefetchEnd(size_t level) const {
+    const Level& record = levels_[level];
+    __builtin_prefetch(record.members + record.size);
+  }
+
+ private:
+  struct Level {
+    LevelMember* members = nullptr;
+    uint32_t size = 0;
+    uint32_t capacity = 0;
+  };
+
+  // A place for 2^sizeClass members: one given up before, or a new one.
+  LevelMember* takePlace(size_t sizeClass);
+
+  std::vector<Level, BulkAllocator<Level>> levels_;
+  std::vector<std::vector<LevelMember, BulkAllocator<LevelMember>>> blocks_;
+  LevelMember* blockNext_ = nullptr;
+  size_t blockLeft_ = 0;  // members
+  std::array<std::vector<LevelMember*>, 32> freePlaces_;  // by size class
+};
+
+}  // namespace velmor
