@@ -24,7 +24,8 @@ void SortLevels::add(size_t level, int32_t caseNo, const float* sample) {
   if (level == levels_.size()) levels_.push_back(Level{});
   Level& record = levels_[level];
   if (record.size == record.capacity) {
-    const size_t sizeClass = record.capacity == 0 ? firstSizeClass : static_cast<size_t>(std::countr_zero(record.capacity)) + 1;
+    const size_t sizeClass =
+        record.capacity == 0 ? firstSizeClass : static_cast<size_t>(std::countr_zero(record.capacity)) + 1;
     LevelMember* place = takePlace(sizeClass);
     if (record.size > 0) {
       std::copy_n(record.members, record.size, place);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <span>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "core/thread_pool.h"
@@ -263,9 +263,9 @@ int32_t findLevels(const ComparedRows& compared, ThreadPool& workers, HundredthP
   // in the cases before any one, a level that holds a dominator of a case is preceded only by
   // such levels. So a search among fewer of the cases before it finds no higher level, and the
   // members added since are searched from there on. The cases are placed batch by batch, in
-  // order: a batch is searched against the levels as they stood two batches before, then
-  // placed, case after case, from the level found on, among the members of the batch before it
-  // and of its own placed earlier.
+  // order: a batch is searched while the batch before it is placed, against the levels without
+  // either; then it is placed, case after case, from the level found on, among the members of
+  // the batch before it and of its own placed earlier.
   std::array<Batch, 3> batches{Batch(search.batchLimit), Batch(search.batchLimit), Batch(search.batchLimit)};
   Batch* before = &batches[0];
   Batch* placing = &batches[1];

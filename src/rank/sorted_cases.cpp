@@ -62,7 +62,9 @@ SortedCases dominatorsFirstOrder(const CaseRows& rows, const std::vector<double>
                        rows.row(static_cast<size_t>(b.caseIndex)), b.caseIndex, length);
   };
   const size_t runCount = std::max<size_t>(std::min<size_t>(count, workers.workerCount()), 1);
-  const auto runStart = [count, runCount](size_t index) { return partStart(count, runCount, std::min(index, runCount)); };
+  const auto runStart = [count, runCount](size_t index) {
+    return partStart(count, runCount, std::min(index, runCount));
+  };
   auto sortRun = [&](size_t index) {
     std::sort(keys.begin() + static_cast<std::ptrdiff_t>(runStart(index)),
               keys.begin() + static_cast<std::ptrdiff_t>(runStart(index + 1)), before);

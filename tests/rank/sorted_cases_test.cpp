@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <numeric>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "rank/row_sums.h"
@@ -43,8 +44,9 @@ TEST(SortedCases, SameOrderOnEveryNumberOfWorkers) {
     for (const unsigned workerCount : {1u, 2u, 3u, 4u, 5u}) {
       ThreadPool workers(workerCount);
       const SortedCases sorted = dominatorsFirstOrder(rows, sums, workers);
-      ASSERT_EQ(sorted.order, expected.order) << "table " << index << ", " << workerCount << " workers";
-      ASSERT_EQ(sorted.repeatsPrevious, expected.repeatsPrevious) << "table " << index << ", " << workerCount << " workers";
+      const std::string context = "table " + std::to_string(index) + ", " + std::to_string(workerCount) + " workers";
+      ASSERT_EQ(sorted.order, expected.order) << context;
+      ASSERT_EQ(sorted.repeatsPrevious, expected.repeatsPrevious) << context;
     }
   }
 }
