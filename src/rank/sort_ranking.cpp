@@ -44,8 +44,9 @@ constexpr size_t levelPrefetchDistance = 8;
 
 // Cases searched against the same levels in one job of the workers; with one worker, none share
 // a search. Larger batches cost fewer jobs, but more searches again for cases placed earlier in
-// the batch, one after the other.
-size_t batchSize(const ThreadPool& workers) { return workers.workerCount() == 1 ? 1 : 128; }
+// the batch, one after the other. With the placing beside the search, 256 took 0.9 of the time
+// of 128 at 10,000,000 cases, 512 no less than 256.
+size_t batchSize(const ThreadPool& workers) { return workers.workerCount() == 1 ? 1 : 256; }
 
 // A hundredth of the cases passed while a batch was placed: cases placed and levels so far.
 struct Hundredth {

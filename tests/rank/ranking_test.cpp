@@ -186,9 +186,10 @@ TEST(Ranking, SweepDoneHearsEverySweepAndKeepGoingStopsBetweenThem) {
 }
 
 // The sorting engine is asked after each batch of cases that passed a hundredth of them: with one
-// worker a batch is one case. The cases placed until then keep their levels.
+// worker a batch is one case, with more a batch is 256 cases, so the table is long enough for
+// several. The cases placed until then keep their levels.
 TEST(Ranking, KeepGoingStopsTheSortingEngine) {
-  const RandomTable table = chainTable(1000);
+  const RandomTable table = chainTable(2000);
   for (const unsigned threadCount : {1u, 2u}) {
     RankingSettings settings;
     settings.engine = RankingEngine::sort;
@@ -198,15 +199,15 @@ TEST(Ranking, KeepGoingStopsTheSortingEngine) {
     const CaseRows rows = preparedRows(table, settings.order, settings.direction);
     int asked = 0;
     settings.keepGoing = [&asked] { return ++asked < 5; };
-    CaseVectors stopped = makeCaseVectors(1000);
+    CaseVectors stopped = makeCaseVectors(2000);
     std::ostringstream console;
     const int32_t lastLevel = rankCases(stopped, rows, settings, console);
     EXPECT_EQ(asked, 5) << threadCount << " workers";
     if (threadCount == 1) {
-      EXPECT_EQ(lastLevel, 50);  // five hundredths of the chain placed
+      EXPECT_EQ(lastLevel, 100);  // five hundredths of the chain placed
     }
-    EXPECT_LT(lastLevel, 1000) << threadCount << " workers";
-    for (size_t c = 0; c < 1000; ++c) {
+    EXPECT_LT(lastLevel, 2000) << threadCount << " workers";
+    for (size_t c = 0; c < 2000; ++c) {
       ASSERT_EQ(stopped.caseRank[c], std::min(static_cast<int32_t>(c) + 1, lastLevel)) << "case " << c;
     }
   }
