@@ -53,7 +53,7 @@ struct ProcessSearch {
   std::vector<size_t> sampled = sampledPositions(own.rows);
   size_t stride = own.rows.stride;
   std::vector<int32_t> ownLevels = std::vector<int32_t>(own.rows.caseCount, 0);  // from 1
-  SortLevels levels{};   // this process's members of every level (positions in own)
+  SortLevels levels{};  // this process's members of every level (positions in own)
   BatchChains batchMembers;
 
   // The batch being placed: positions [batchStart, batchStart + batchCount) of owner's share.

@@ -12,7 +12,7 @@
 namespace velmor {
 
 // The members of the levels of the sort, each level's side by side in the order they joined.
-// A level of ten million cases holds about six members and a table has levels by the million:
+// At ten million cases a level holds about six members, and there are levels by the million:
 // each level's members in a vector of its own cost four allocations, moves, page faults in a
 // fresh heap and a 24-byte record. Here the members lie in large blocks (huge pages where the
 // system has them), a level's record is 16 bytes, and a full level moves to a place twice as
