@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <random>
+#include <span>
 #include <sstream>
 #include <string>
 #include <utility>
