@@ -66,9 +66,10 @@ MaybeError readInputTable(const std::string& path, const RunSettings& settings, 
     }
   }
   // Both passes share one reader, so a table that fits its buffer is read from the file once, and
-  // the first pass, which reads the whole file, fills the digest.
+  // the digest is taken by the loading pass, beside the parsing.
   LineReader reader;
   if (!reader.open(path, loadBlockBytes, digest)) return cannotOpen(path);
+  reader.digestNextPass();
   ThreadPool workers(threadCount);
   TableScreening screening;
   if (MaybeError error = screen(reader, path, settings.inputLayout, workers, screening)) return error;
@@ -78,6 +79,8 @@ MaybeError readInputTable(const std::string& path, const RunSettings& settings, 
                                   workers, table, found)) {
     return error;
   }
+  // A table without varying columns loads nothing.
+  if (!reader.readRest()) return cannotRead(path);
   const std::vector<FindingReport> reports =
       tableReports(path, settings.inputLayout, screening, combineFindings(screening, std::move(found)));
   if (MaybeError error = giveFindings(reports, settings.strictInput, warnings)) return error;

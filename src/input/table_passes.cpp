@@ -422,15 +422,19 @@ MaybeError loadSpan(LineReader& reader, const std::string& path, const RunSettin
       fileLine += part.fileLines;
     }
     if (nextCase > spanEnd) return Error{"The input file " + path + " changed while it was being read"};
-    // One worker reads the next block while the others load this one.
-    auto loadOne = [&reader, &parts, separator, &matrixRow, firstCase, &table](size_t job) {
+    // One worker reads the next block while, when the reader takes a digest, another hashes what
+    // the last read brought, and the others load this one.
+    const size_t firstPart = reader.takesDigest() ? 2 : 1;
+    auto loadOne = [&reader, &parts, separator, &matrixRow, firstCase, &table, firstPart](size_t job) {
       if (job == 0) {
         reader.readAhead();
+      } else if (job < firstPart) {
+        reader.hashRead();
       } else {
-        loadPart(parts[job - 1], separator, matrixRow, firstCase, table.rows);
+        loadPart(parts[job - firstPart], separator, matrixRow, firstCase, table.rows);
       }
     };
-    workers.run(parts.size() + 1, loadOne);
+    workers.run(parts.size() + firstPart, loadOne);
     for (BlockPart& part : parts) {
       addFinding(found.notNumbers, std::move(part.notNumbers));
       addFinding(found.rowLengths, std::move(part.rowLengths));

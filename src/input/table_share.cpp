@@ -210,6 +210,7 @@ MaybeError readTableShare(const std::string& path, const RunSettings& settings, 
   LineReader reader;
   const bool opened = reader.openPart(path, part.begin, part.end, loadBlockBytes,
                                       processes.rank == 0 ? digest : nullptr);
+  reader.digestNextPass();
   ThreadPool workers(threadCount);
   TableScreening screening;
   const PartCounts own = screenOwnPart(reader, path, inputLayout, part, opened, workers, screening, error);
@@ -239,6 +240,7 @@ MaybeError readTableShare(const std::string& path, const RunSettings& settings, 
                        .caseCount = static_cast<size_t>(own.dataRows)};
   TableFindings found;
   error = reader.rewind() ? loadSpan(reader, path, settings, screening, span, workers, table, found) : cannotRead(path);
+  if (!error && !reader.readRest()) error = cannotRead(path);  // a part without varying columns loads nothing
   if (!error && digest != nullptr && processes.rank == 0 && part.end != UINT64_MAX) {
     error = digestRest(path, part.end, *digest);
   }

@@ -35,6 +35,7 @@ bool LineReader::openPart(const std::string& path, uint64_t begin, uint64_t end,
   close();
   begin_ = end_ = 0;
   digest_ = digest;
+  digestWaits_ = false;
   partBegin_ = bufferOffset_ = hashedBytes_ = readOffset_ = begin;
   partEnd_ = std::max(begin, end);
   endOfFile_ = true;  // until the file is open, there is nothing to read
@@ -86,6 +87,7 @@ void LineReader::close() {
 bool LineReader::rewind() {
   if (descriptor_ < 0 || readFailed_ || lineTooLong_) return false;
   hashRead();
+  digestWaits_ = false;
   lineNumber_ = 0;
   if (endOfFile_ && !startDropped_) {
     begin_ = 0;
@@ -252,9 +254,10 @@ bool LineReader::nextBlock(std::string_view& block) {
 }
 
 void LineReader::hashRead() {
-  if (digest_ == nullptr) return;
+  if (!takesDigest()) return;
   const uint64_t bufferEnd = bufferOffset_ + end_;
-  // Bytes are never dropped before they are hashed, so the first one missing is in the buffer.
+  // Bytes are never dropped before they are hashed (in the pass that takes the digest), so the
+  // first one missing is in the buffer.
   if (hashedBytes_ >= bufferEnd || hashedBytes_ < bufferOffset_) return;
   const auto from = static_cast<size_t>(hashedBytes_ - bufferOffset_);
   digest_->add(buffer_.data() + from, end_ - from);
@@ -262,7 +265,7 @@ void LineReader::hashRead() {
 }
 
 bool LineReader::readRest() {
-  if (digest_ == nullptr || descriptor_ < 0) return !readFailed_;
+  if (!takesDigest() || descriptor_ < 0) return !readFailed_;
   hashRead();
   while (!endOfFile_) {
     bufferOffset_ += end_;

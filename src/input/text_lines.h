@@ -75,9 +75,15 @@ class LineReader {
   // beside readAhead() and beside the work on the block; the reader does it itself otherwise,
   // before those bytes are dropped.
   void hashRead();
-  bool takesDigest() const { return digest_ != nullptr; }
+  // Whether the bytes read now go to a digest.
+  bool takesDigest() const { return digest_ != nullptr && !digestWaits_; }
+  // Leaves the digest to the pass after the next rewind(), which adds every byte as it reads
+  // them. A pass that only looks the lines over goes faster than the hash, which one worker runs
+  // alone, while a pass that parses them keeps the other workers busy beside it.
+  void digestNextPass() { digestWaits_ = digest_ != nullptr; }
   // Reads the rest of the file for the digest only, when a reader stops before the end; false
-  // after a read error. Gives no more lines.
+  // after a read error. Gives no more lines. While the digest waits for the next pass, only
+  // after the rewind.
   bool readRest();
   // The 1-based number of the line last given by next(), every line counted.
   uint64_t lineNumber() const { return lineNumber_; }
@@ -106,6 +112,7 @@ class LineReader {
   uint64_t partEnd_ = UINT64_MAX;  // up to partEnd_
   uint64_t readOffset_ = 0;        // where the next read starts
   ByteDigest* digest_ = nullptr;
+  bool digestWaits_ = false;   // digestNextPass() until the rewind
   uint64_t bufferOffset_ = 0;  // where in the file buffer_[0] stands
   uint64_t aheadOffset_ = 0;   // and ahead_[0]
   uint64_t hashedBytes_ = 0;   // the file's first bytes, in the digest already

@@ -744,31 +744,37 @@ TEST(ReadInputTable, SecondOpeningFails) {
 
 // The table's digest comes from the reads of its two passes, each byte once, on any number of
 // workers, for a table the buffer holds whole; over processes, process 0 takes the whole file.
+// A table whose columns are all constant, which the loading pass does not read, included.
 TEST(ReadInputTable, TakesTheDigestOfTheTable) {
   const ScratchFolder folder;
-  std::string text = "a\tb\tc\n# comment\n";
-  for (int k = 0; k < 2000; ++k) text += std::to_string(k) + "\t" + std::to_string(k % 7) + "\t5\n";
-  const std::string path = folder.write("table.txt", text);
-  FileDigest whole;
-  ASSERT_EQ(digestFile(path, whole), std::nullopt);
-  RunSettings settings;
-  for (const unsigned threadCount : workerCounts) {
-    for (const int processCount : {1, 2, 3}) {
-      SCOPED_TRACE(std::to_string(threadCount) + " workers, " + std::to_string(processCount) + " processes");
-      ByteDigest digest;
-      if (processCount == 1) {
-        InputTable table;
-        std::vector<std::string> warnings;
-        std::ostringstream out;
-        ASSERT_EQ(readInputTable(path, settings, out, table, warnings, threadCount, &digest), std::nullopt);
-        EXPECT_EQ(table.caseCount, 2000);
-      } else {
-        EXPECT_EQ(loadOverProcesses(path, settings, threadCount, processCount, &digest).caseCount, 2000);
+  for (const bool varies : {true, false}) {
+    std::string text = "a\tb\tc\n# comment\n";
+    for (int k = 0; k < 2000; ++k) {
+      text += varies ? std::to_string(k) + "\t" + std::to_string(k % 7) + "\t5\n" : "1\t2\t5\n";
+    }
+    const std::string path = folder.write("table.txt", text);
+    FileDigest whole;
+    ASSERT_EQ(digestFile(path, whole), std::nullopt);
+    RunSettings settings;
+    for (const unsigned threadCount : workerCounts) {
+      for (const int processCount : {1, 2, 3}) {
+        SCOPED_TRACE(std::string(varies ? "" : "constant columns, ") + std::to_string(threadCount) + " workers, " +
+                     std::to_string(processCount) + " processes");
+        ByteDigest digest;
+        if (processCount == 1) {
+          InputTable table;
+          std::vector<std::string> warnings;
+          std::ostringstream out;
+          ASSERT_EQ(readInputTable(path, settings, out, table, warnings, threadCount, &digest), std::nullopt);
+          EXPECT_EQ(table.caseCount, 2000);
+        } else {
+          EXPECT_EQ(loadOverProcesses(path, settings, threadCount, processCount, &digest).caseCount, 2000);
+        }
+        FileDigest taken;
+        ASSERT_EQ(digest.finish(path, taken), std::nullopt);
+        EXPECT_EQ(taken.bytes, whole.bytes);
+        EXPECT_EQ(taken.sha256, whole.sha256);
       }
-      FileDigest taken;
-      ASSERT_EQ(digest.finish(path, taken), std::nullopt);
-      EXPECT_EQ(taken.bytes, whole.bytes);
-      EXPECT_EQ(taken.sha256, whole.sha256);
     }
   }
 }

@@ -252,7 +252,8 @@ void expectDigestOf(const std::string& path, ByteDigest& digest) {
 
 // The digest a reader takes covers the file once, in order, however it is read: in blocks
 // smaller than the file with the next block read ahead and hashed on the side or not, over two
-// passes with a rewind between them, or line by line; a file the buffer holds whole included.
+// passes with a rewind between them, or line by line; a file the buffer holds whole included; and
+// the same with the digest left to the second pass.
 TEST(LineReader, HashesEveryByteOnce) {
   ScratchFolder folder;
   std::string text;
@@ -264,20 +265,27 @@ TEST(LineReader, HashesEveryByteOnce) {
     size_t blockBytes;
     bool inBlocks;
     bool hashOnTheSide;
+    bool digestNextPass;
   };
   const ReadCase cases[] = {
-      {"blocks of 64 bytes, hashed on the side", 64, true, true},
-      {"blocks of 64 bytes, hashed by the reader", 64, true, false},
-      {"blocks of 1000 bytes, hashed on the side", 1000, true, true},
-      {"one block for the whole file", size_t{1} << 20, true, true},
-      {"lines, blocks of 64 bytes", 64, false, false},
+      {"blocks of 64 bytes, hashed on the side", 64, true, true, false},
+      {"blocks of 64 bytes, hashed by the reader", 64, true, false, false},
+      {"blocks of 1000 bytes, hashed on the side", 1000, true, true, false},
+      {"one block for the whole file", size_t{1} << 20, true, true, false},
+      {"lines, blocks of 64 bytes", 64, false, false, false},
+      {"blocks of 64 bytes, hashed on the side in the second pass", 64, true, true, true},
+      {"blocks of 64 bytes, hashed by the reader in the second pass", 64, true, false, true},
+      {"one block for the whole file, hashed in the second pass", size_t{1} << 20, true, true, true},
+      {"lines, blocks of 64 bytes, hashed in the second pass", 64, false, false, true},
   };
   for (const ReadCase& c : cases) {
     SCOPED_TRACE(c.name);
     ByteDigest digest;
     LineReader reader;
     ASSERT_TRUE(reader.open(path, c.blockBytes, &digest));
+    if (c.digestNextPass) reader.digestNextPass();
     for (int pass = 0; pass < 2; ++pass) {
+      EXPECT_EQ(reader.takesDigest(), pass == 1 || !c.digestNextPass) << "pass " << pass;
       std::string read;
       std::string_view piece;
       if (c.inBlocks) {
