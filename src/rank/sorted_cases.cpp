@@ -1,50 +1,78 @@
 #include "rank/sorted_cases.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
-#include <span>
+#include <cmath>
+#include <utility>
 
 #include "core/bulk_allocator.h"
 
 namespace velmor {
 namespace {
 
-// A case and its sum, side by side so that the sort reads them together.
+// A case and the key of its sum, side by side so that the sort moves them together.
 struct SortKey {
-  double sum;
+  uint64_t key;
   int32_t caseIndex;
 };
 
-// How many of the first k cases of the merge of the sorted a and b come from a: the first i for
-// which a[i] does not come before b[k - i - 1]. The order is total, so the answer is unique.
-template <typename Before>
-size_t fromFirst(size_t k, std::span<const SortKey> a, std::span<const SortKey> b, const Before& before) {
-  size_t low = k > b.size() ? k - b.size() : 0;
-  size_t high = std::min(k, a.size());
-  while (low < high) {
-    const size_t i = low + (high - low) / 2;
-    if (before(a[i], b[k - i - 1])) {
-      low = i + 1;
-    } else {
-      high = i;
-    }
-  }
-  return low;
+// The key whose ascending order is the descending order of the sums; sums that compare equal
+// (0 and -0) get the same key.
+uint64_t descendingKey(double sum) {
+  const auto bits = std::bit_cast<uint64_t>(sum == 0.0 ? 0.0 : sum);
+  const uint64_t ascending = (bits >> 63) != 0 ? ~bits : bits | (uint64_t{1} << 63);
+  return ~ascending;
 }
 
-// Part `part` of `partCount` of the merge of the sorted a and b into out: the parts cut the
-// output evenly, so the workers share a merge of two long runs.
-template <typename Before>
-void mergePart(std::span<const SortKey> a, std::span<const SortKey> b, SortKey* out, size_t partCount, size_t part,
-               const Before& before) {
-  const size_t total = a.size() + b.size();
-  const size_t from = partStart(total, partCount, part);
-  const size_t to = partStart(total, partCount, part + 1);
-  const size_t aFrom = fromFirst(from, a, b, before);
-  const size_t aTo = fromFirst(to, a, b, before);
-  std::merge(a.begin() + static_cast<std::ptrdiff_t>(aFrom), a.begin() + static_cast<std::ptrdiff_t>(aTo),
-             b.begin() + static_cast<std::ptrdiff_t>(from - aFrom), b.begin() + static_cast<std::ptrdiff_t>(to - aTo),
-             out + from, before);
+constexpr unsigned digitBits = 8;
+constexpr size_t digitValues = size_t{1} << digitBits;
+constexpr unsigned digitCount = 64 / digitBits;
+
+unsigned digitOf(uint64_t key, unsigned digit) {
+  return static_cast<unsigned>(key >> (digit * digitBits)) & (digitValues - 1);
+}
+
+using KeyBuffer = std::vector<SortKey, BulkAllocator<SortKey>>;
+using DigitCounts = std::array<size_t, digitValues>;
+
+// Sorts the keys by key, keeping the order of equal keys, through the buffer, a digit a pass
+// from the lowest: each part of the keys counts its digits, then moves its keys to where the
+// counts of the parts before it and of the lower digits put them. A digit that all keys share
+// needs no pass.
+void sortByKey(KeyBuffer& keys, KeyBuffer& buffer, ThreadPool& workers, size_t partCount) {
+  const size_t count = keys.size();
+  std::vector<std::array<DigitCounts, digitCount>> partCounts(partCount);
+  forEachPart(workers, count, partCount, [&](size_t part, size_t begin, size_t end) {
+    std::array<DigitCounts, digitCount>& counts = partCounts[part];
+    for (DigitCounts& digitCounts : counts) digitCounts.fill(0);
+    for (size_t i = begin; i < end; ++i) {
+      for (unsigned digit = 0; digit < digitCount; ++digit) ++counts[digit][digitOf(keys[i].key, digit)];
+    }
+  });
+  std::vector<DigitCounts> places(partCount);
+  for (unsigned digit = 0; digit < digitCount; ++digit) {
+    DigitCounts total{};
+    for (const auto& counts : partCounts) {
+      for (size_t value = 0; value < digitValues; ++value) total[value] += counts[digit][value];
+    }
+    if (std::find(total.begin(), total.end(), count) != total.end()) continue;
+    // The parts' counts of this digit hold for the order of the last pass only: counted anew.
+    forEachPart(workers, count, partCount, [&](size_t part, size_t begin, size_t end) {
+      DigitCounts& counts = places[part];
+      counts.fill(0);
+      for (size_t i = begin; i < end; ++i) ++counts[digitOf(keys[i].key, digit)];
+    });
+    size_t place = 0;
+    for (size_t value = 0; value < digitValues; ++value) {
+      for (DigitCounts& counts : places) place += std::exchange(counts[value], place);
+    }
+    forEachPart(workers, count, partCount, [&](size_t part, size_t begin, size_t end) {
+      DigitCounts& next = places[part];
+      for (size_t i = begin; i < end; ++i) buffer[next[digitOf(keys[i].key, digit)]++] = keys[i];
+    });
+    keys.swap(buffer);
+  }
 }
 
 }  // namespace
@@ -52,49 +80,45 @@ void mergePart(std::span<const SortKey> a, std::span<const SortKey> b, SortKey* 
 SortedCases dominatorsFirstOrder(const CaseRows& rows, const std::vector<double>& sums, ThreadPool& workers) {
   const size_t count = rows.caseCount;
   const size_t partCount = partCountFor(workers, count);
-  std::vector<SortKey, BulkAllocator<SortKey>> keys(count);
+  KeyBuffer keys(count);
   forEachPart(workers, count, partCount, [&](size_t, size_t begin, size_t end) {
-    for (size_t c = begin; c < end; ++c) keys[c] = {sums[c], static_cast<int32_t>(c)};
+    for (size_t c = begin; c < end; ++c) keys[c] = {descendingKey(sums[c]), static_cast<int32_t>(c)};
   });
+  {
+    KeyBuffer buffer(count);
+    sortByKey(keys, buffer, workers, partCount);
+  }
+  // The keys are in the order of the sums, and cases of equal sums in ascending case number:
+  // such runs are sorted again by their values, each by the part in which it starts.
   const size_t length = rows.stride;
-  const auto before = [&rows, length](const SortKey& a, const SortKey& b) {
-    return sortsBefore(a.sum, rows.row(static_cast<size_t>(a.caseIndex)), a.caseIndex, b.sum,
+  const auto valuesFirst = [&rows, length](const SortKey& a, const SortKey& b) {
+    return sortsBefore(0.0, rows.row(static_cast<size_t>(a.caseIndex)), a.caseIndex, 0.0,
                        rows.row(static_cast<size_t>(b.caseIndex)), b.caseIndex, length);
   };
-  const size_t runCount = std::max<size_t>(std::min<size_t>(count, workers.workerCount()), 1);
-  const auto runStart = [count, runCount](size_t index) {
-    return partStart(count, runCount, std::min(index, runCount));
-  };
-  auto sortRun = [&](size_t index) {
-    std::sort(keys.begin() + static_cast<std::ptrdiff_t>(runStart(index)),
-              keys.begin() + static_cast<std::ptrdiff_t>(runStart(index + 1)), before);
-  };
-  workers.run(runCount, sortRun);
-  // Neighbouring runs merged pairwise into the other buffer, each merge cut into parts.
-  std::vector<SortKey, BulkAllocator<SortKey>> merged(runCount > 1 ? count : 0);
-  for (size_t width = 1; width < runCount; width *= 2) {
-    const size_t pairCount = (runCount + 2 * width - 1) / (2 * width);
-    const size_t partsPerPair = std::max<size_t>(partCount / pairCount, 1);
-    auto merge = [&](size_t task) {
-      const size_t first = 2 * width * (task / partsPerPair);
-      const std::span<const SortKey> all(keys);
-      const std::span<const SortKey> a = all.subspan(runStart(first), runStart(first + width) - runStart(first));
-      const std::span<const SortKey> b =
-          all.subspan(runStart(first + width), runStart(first + 2 * width) - runStart(first + width));
-      mergePart(a, b, merged.data() + runStart(first), partsPerPair, task % partsPerPair, before);
-    };
-    workers.run(pairCount * partsPerPair, merge);
-    keys.swap(merged);
-  }
-  SortedCases sorted{std::vector<int32_t>(count), std::vector<uint8_t>(count, 0)};
+  SortedCases sorted{std::vector<int32_t>(count), std::vector<uint8_t>(count)};
   forEachPart(workers, count, partCount, [&](size_t, size_t begin, size_t end) {
-    for (size_t index = begin; index < end; ++index) {
-      sorted.order[index] = keys[index].caseIndex;
-      // Compared as the order compares them: a NaN repeats nothing.
-      if (index == 0 || keys[index].sum != keys[index - 1].sum) continue;
-      const float* row = rows.row(static_cast<size_t>(keys[index].caseIndex));
-      const float* previousRow = rows.row(static_cast<size_t>(keys[index - 1].caseIndex));
-      sorted.repeatsPrevious[index] = std::equal(row, row + length, previousRow) ? 1 : 0;
+    size_t start = begin;
+    while (start > 0 && start < end && keys[start].key == keys[start - 1].key) ++start;
+    while (start < end) {
+      size_t runEnd = start + 1;
+      while (runEnd < count && keys[runEnd].key == keys[start].key) ++runEnd;
+      // A NaN sum orders nothing: its cases stay in case order.
+      const bool ordered = !std::isnan(sums[static_cast<size_t>(keys[start].caseIndex)]);
+      if (runEnd - start > 1 && ordered) {
+        std::sort(keys.begin() + static_cast<std::ptrdiff_t>(start), keys.begin() + static_cast<std::ptrdiff_t>(runEnd),
+                  valuesFirst);
+      }
+      for (size_t index = start; index < runEnd; ++index) {
+        sorted.order[index] = keys[index].caseIndex;
+        if (index == start) {
+          sorted.repeatsPrevious[index] = 0;
+          continue;
+        }
+        const float* row = rows.row(static_cast<size_t>(keys[index].caseIndex));
+        const float* previousRow = rows.row(static_cast<size_t>(keys[index - 1].caseIndex));
+        sorted.repeatsPrevious[index] = ordered && std::equal(row, row + length, previousRow) ? 1 : 0;
+      }
+      start = runEnd;
     }
   });
   return sorted;
