@@ -91,6 +91,7 @@ SortedCases dominatorsFirstOrder(const CaseRows& rows, const std::vector<double>
   // The keys are in the order of the sums, and cases of equal sums in ascending case number:
   // such runs are sorted again by their values, each by the part in which it starts.
   const size_t length = rows.stride;
+  // Within a run the sums are equal: the values decide, then the case number.
   const auto valuesFirst = [&rows, length](const SortKey& a, const SortKey& b) {
     return sortsBefore(0.0, rows.row(static_cast<size_t>(a.caseIndex)), a.caseIndex, 0.0,
                        rows.row(static_cast<size_t>(b.caseIndex)), b.caseIndex, length);
