@@ -82,8 +82,8 @@ class LineReader {
   // alone, while a pass that parses them keeps the other workers busy beside it.
   void digestNextPass() { digestWaits_ = digest_ != nullptr; }
   // Reads the rest of the file for the digest only, when a reader stops before the end; false
-  // after a read error. Gives no more lines. While the digest waits for the next pass, only
-  // after the rewind.
+  // after a read error. Gives no more lines. Does nothing while the digest waits for the next
+  // pass: it is for after the rewind.
   bool readRest();
   // The 1-based number of the line last given by next(), every line counted.
   uint64_t lineNumber() const { return lineNumber_; }
