@@ -314,23 +314,18 @@ MaybeError screenBlocks(LineReader& reader, char separator, const std::string& p
     if (block.empty()) continue;
 
     cutBlock(block, texts);
-    // One worker reads the next block while, when the reader takes a digest, another hashes what
-    // the last read brought, and the others screen this block.
-    const size_t firstPart = reader.takesDigest() ? 2 : 1;
-    auto screenOne = [&reader, &parts, &texts, separator, &screening, firstPart](size_t job) {
+    // One worker reads the next block while the others screen this one. A digest is taken by the
+    // loading pass beside its parsing (digestNextPass), or else by the reader itself.
+    auto screenOne = [&reader, &parts, &texts, separator, &screening](size_t job) {
       if (job == 0) {
         reader.readAhead();
         return;
       }
-      if (job < firstPart) {
-        reader.hashRead();
-        return;
-      }
-      ScreenPart& part = parts[job - firstPart];
-      part.text = texts[job - firstPart];
+      ScreenPart& part = parts[job - 1];
+      part.text = texts[job - 1];
       screenPart(part, separator, screening);
     };
-    workers.run(parts.size() + firstPart, screenOne);
+    workers.run(parts.size() + 1, screenOne);
     for (ScreenPart& part : parts) {
       ScreenFindings& found = part.found;
       if (found.outOfRange && !screening.outOfRange) {
