@@ -51,18 +51,23 @@ void sortByKey(KeyBuffer& keys, KeyBuffer& buffer, ThreadPool& workers, size_t p
     }
   });
   std::vector<DigitCounts> places(partCount);
+  bool moved = false;
   for (unsigned digit = 0; digit < digitCount; ++digit) {
     DigitCounts total{};
     for (const auto& counts : partCounts) {
       for (size_t value = 0; value < digitValues; ++value) total[value] += counts[digit][value];
     }
     if (std::find(total.begin(), total.end(), count) != total.end()) continue;
-    // The parts' counts of this digit hold for the order of the last pass only: counted anew.
-    forEachPart(workers, count, partCount, [&](size_t part, size_t begin, size_t end) {
-      DigitCounts& counts = places[part];
-      counts.fill(0);
-      for (size_t i = begin; i < end; ++i) ++counts[digitOf(keys[i].key, digit)];
-    });
+    // The parts' first counts hold until a pass moves the keys: counted anew after that.
+    if (!moved) {
+      for (size_t part = 0; part < partCount; ++part) places[part] = partCounts[part][digit];
+    } else {
+      forEachPart(workers, count, partCount, [&](size_t part, size_t begin, size_t end) {
+        DigitCounts& counts = places[part];
+        counts.fill(0);
+        for (size_t i = begin; i < end; ++i) ++counts[digitOf(keys[i].key, digit)];
+      });
+    }
     size_t place = 0;
     for (size_t value = 0; value < digitValues; ++value) {
       for (DigitCounts& counts : places) place += std::exchange(counts[value], place);
@@ -72,6 +77,7 @@ void sortByKey(KeyBuffer& keys, KeyBuffer& buffer, ThreadPool& workers, size_t p
       for (size_t i = begin; i < end; ++i) buffer[next[digitOf(keys[i].key, digit)]++] = keys[i];
     });
     keys.swap(buffer);
+    moved = true;
   }
 }
 
@@ -89,9 +95,9 @@ SortedCases dominatorsFirstOrder(const CaseRows& rows, const std::vector<double>
     sortByKey(keys, buffer, workers, partCount);
   }
   // The keys are in the order of the sums, and cases of equal sums in ascending case number:
-  // such runs are sorted again by their values, each by the part in which it starts.
+  // such runs are sorted again by their values, then case number, each by the part in which it
+  // starts.
   const size_t length = rows.stride;
-  // Within a run the sums are equal: the values decide, then the case number.
   const auto valuesFirst = [&rows, length](const SortKey& a, const SortKey& b) {
     return sortsBefore(0.0, rows.row(static_cast<size_t>(a.caseIndex)), a.caseIndex, 0.0,
                        rows.row(static_cast<size_t>(b.caseIndex)), b.caseIndex, length);
@@ -109,12 +115,9 @@ SortedCases dominatorsFirstOrder(const CaseRows& rows, const std::vector<double>
         std::sort(keys.begin() + static_cast<std::ptrdiff_t>(start), keys.begin() + static_cast<std::ptrdiff_t>(runEnd),
                   valuesFirst);
       }
-      for (size_t index = start; index < runEnd; ++index) {
+      sorted.order[start] = keys[start].caseIndex;
+      for (size_t index = start + 1; index < runEnd; ++index) {
         sorted.order[index] = keys[index].caseIndex;
-        if (index == start) {
-          sorted.repeatsPrevious[index] = 0;
-          continue;
-        }
         const float* row = rows.row(static_cast<size_t>(keys[index].caseIndex));
         const float* previousRow = rows.row(static_cast<size_t>(keys[index - 1].caseIndex));
         sorted.repeatsPrevious[index] = ordered && std::equal(row, row + length, previousRow) ? 1 : 0;
