@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string>
 
+#include <sys/wait.h>
+
 #include "support/scratch_folder.h"
 #include "support/file_size_limit.h"
 #include "support/velmor_process.h"
@@ -267,33 +269,50 @@ TEST_F(WholeResults, ASecondRunOnTheSamePrefixStopsBeforeAnyWork) {
   expectOnly(earlier, {"slow.txt", "slow_links.txt", "s_ranked.txt", "s_rank", "s_rank.txt"});
 }
 
-// Waits until a file whose name holds part appears in folder; false when the process ended first.
+// Waits until a file whose name holds part appears in folder; false when the process ended first
+// (left to be reaped, so that its end can still be read).
 bool waitForFile(const fs::path& folder, const std::string& part, pid_t pid) {
   for (;;) {
     for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
       if (entry.path().filename().string().find(part) != std::string::npos) return true;
     }
-    if (kill(pid, 0) != 0) return false;
+    siginfo_t ended{};
+    if (waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) != 0 || ended.si_pid != 0) {
+      return false;
+    }
     usleep(200);
   }
 }
 
 // A signal while GDAL builds the GeoTIFF's overviews: its work file goes with the temporary files.
+// On a fast machine the overviews take a few milliseconds, and the run may end between the work
+// file's appearing and the signal: then it is tried again from the start, up to five times.
 TEST_F(WholeResults, ASignalDuringTheMapsLeavesTheEarlierResults) {
-  const auto earlier = earlierResults();
   std::string links = "cells\t4000000\n";
   for (int record = 0; record < 100; ++record) links += "case\t" + std::to_string(record * 40000) + "\n";
   writeFile(folder / "large_links.txt", links);
-  velmor::testing::RunningProcess process = velmor::testing::startVelmor(
-      {"--direction", "2", "--grid-columns", "2000", "yields.txt", "r_", "large_links.txt"}, folder);
-  ASSERT_GT(process.pid, 0);
-  ProcessResult result;
-  ASSERT_TRUE(velmor::testing::readUntil(process, result, "Linking the outputs")) << result.errors;
-  ASSERT_TRUE(waitForFile(folder, ".ovr.tmp", process.pid)) << "the run ended before GDAL built the overviews";
-  kill(process.pid, SIGTERM);
-  velmor::testing::finish(process, result);
-  ASSERT_EQ(result.signal, SIGTERM) << "the run ended before the signal";
-  expectOnly(earlier, {"large_links.txt"});
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+      const std::string name = entry.path().filename().string();
+      if (name != "yields.txt" && name != "links.txt" && name != "large_links.txt") fs::remove_all(entry.path());
+    }
+    const auto earlier = earlierResults();
+    velmor::testing::RunningProcess process = velmor::testing::startVelmor(
+        {"--direction", "2", "--grid-columns", "2000", "yields.txt", "r_", "large_links.txt"}, folder);
+    ASSERT_GT(process.pid, 0);
+    ProcessResult result;
+    ASSERT_TRUE(velmor::testing::readUntil(process, result, "Linking the outputs")) << result.errors;
+    const bool building = waitForFile(folder, ".ovr.tmp", process.pid);
+    if (building) kill(process.pid, SIGTERM);
+    velmor::testing::finish(process, result);
+    if (!building || result.signal != SIGTERM) {  // the run was quicker than the signal
+      ASSERT_EQ(result.exitCode, 0) << result.errors;
+      continue;
+    }
+    expectOnly(earlier, {"large_links.txt"});
+    return;
+  }
+  FAIL() << "five runs ended before a signal during their overviews";
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, InterruptedRun, ::testing::Values(SIGINT, SIGTERM, SIGKILL),
