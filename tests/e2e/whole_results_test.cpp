@@ -9,6 +9,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <sys/wait.h>
 
@@ -292,10 +293,14 @@ TEST_F(WholeResults, ASignalDuringTheMapsLeavesTheEarlierResults) {
   for (int record = 0; record < 100; ++record) links += "case\t" + std::to_string(record * 40000) + "\n";
   writeFile(folder / "large_links.txt", links);
   for (int attempt = 0; attempt < 5; ++attempt) {
+    std::vector<fs::path> leftByTheLastAttempt;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
       const std::string name = entry.path().filename().string();
-      if (name != "yields.txt" && name != "links.txt" && name != "large_links.txt") fs::remove_all(entry.path());
+      if (name != "yields.txt" && name != "links.txt" && name != "large_links.txt") {
+        leftByTheLastAttempt.push_back(entry.path());
+      }
     }
+    for (const fs::path& path : leftByTheLastAttempt) fs::remove_all(path);
     const auto earlier = earlierResults();
     velmor::testing::RunningProcess process = velmor::testing::startVelmor(
         {"--direction", "2", "--grid-columns", "2000", "yields.txt", "r_", "large_links.txt"}, folder);
