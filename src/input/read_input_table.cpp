@@ -79,8 +79,6 @@ MaybeError readInputTable(const std::string& path, const RunSettings& settings, 
                                   workers, table, found)) {
     return error;
   }
-  // A table without varying columns loads nothing.
-  if (!reader.readRest()) return cannotRead(path);
   const std::vector<FindingReport> reports =
       tableReports(path, settings.inputLayout, screening, combineFindings(screening, std::move(found)));
   if (MaybeError error = giveFindings(reports, settings.strictInput, warnings)) return error;

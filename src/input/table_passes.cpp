@@ -391,6 +391,8 @@ MaybeError loadSpan(LineReader& reader, const std::string& path, const RunSettin
   const std::vector<int32_t> matrixRow = keptColumnPositions(screening.keepFlags);
   if (variableCount == 0) {
     if (screening.outOfRange) return outOfRange(path, *screening.outOfRange);
+    // Nothing to parse: a digest that waited for this pass reads the rest of the file itself.
+    if (!reader.readRest()) return cannotRead(path);
     return std::nullopt;
   }
 

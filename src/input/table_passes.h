@@ -72,7 +72,8 @@ TableSpan wholeTable(const TableScreening& screening, InputLayout inputLayout);
 // The second pass over an open reader: shapes the rows of span's cases once and stores the
 // values of the kept columns; a cell the row holds no token for stays 0. Gives the first value
 // out of range, counting the one screening holds. Counts the kept columns' values that are not
-// numbers and every row's length into found.
+// numbers and every row's length into found. Reads the span to its end, for the reader's digest
+// too, when it succeeds.
 MaybeError loadSpan(LineReader& reader, const std::string& path, const RunSettings& settings,
                     const TableScreening& screening, const TableSpan& span, ThreadPool& workers, InputTable& table,
                     TableFindings& found);

@@ -240,7 +240,6 @@ MaybeError readTableShare(const std::string& path, const RunSettings& settings, 
                        .caseCount = static_cast<size_t>(own.dataRows)};
   TableFindings found;
   error = reader.rewind() ? loadSpan(reader, path, settings, screening, span, workers, table, found) : cannotRead(path);
-  if (!error && !reader.readRest()) error = cannotRead(path);  // a part without varying columns loads nothing
   if (!error && digest != nullptr && processes.rank == 0 && part.end != UINT64_MAX) {
     error = digestRest(path, part.end, *digest);
   }
