@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
+#include <limits>
 
 namespace velmor {
 namespace {
@@ -16,12 +18,23 @@ constexpr size_t lastBlockClass = 20;
 
 }  // namespace
 
+SortLevels::Bound SortLevels::noBound() {
+  Bound bound;
+  std::fill_n(bound.sample, sampleCount, -std::numeric_limits<float>::infinity());
+  return bound;
+}
+
 void SortLevels::resize(size_t count) {
-  if (count > levels_.size()) levels_.resize(count, Level{});
+  if (count <= levels_.size()) return;
+  levels_.resize(count, Level{});
+  bounds_.resize(count, noBound());
 }
 
 void SortLevels::add(size_t level, int32_t caseNo, const float* sample) {
-  if (level == levels_.size()) levels_.push_back(Level{});
+  if (level == levels_.size()) {
+    levels_.push_back(Level{});
+    bounds_.push_back(noBound());
+  }
   Level& record = levels_[level];
   if (record.size == record.capacity) {
     const size_t sizeClass =
@@ -37,6 +50,11 @@ void SortLevels::add(size_t level, int32_t caseNo, const float* sample) {
   LevelMember& member = record.members[record.size++];
   std::copy_n(sample, sampleCount, member.sample);
   member.caseNo = caseNo;
+  // A NaN rules no dominator out, so its bound never rules a case out.
+  for (size_t k = 0; k < sampleCount; ++k) {
+    const float value = std::isnan(sample[k]) ? std::numeric_limits<float>::infinity() : sample[k];
+    bounds_[level].sample[k] = std::max(bounds_[level].sample[k], value);
+  }
 }
 
 LevelMember* SortLevels::takePlace(size_t sizeClass) {

@@ -122,7 +122,7 @@ struct LevelSearch {
 LevelSearch startLevelSearch(const ComparedRows& compared, ThreadPool& workers, int32_t* levelOf) {
   const CaseRows& rows = compared.rows;
   const size_t count = rows.caseCount;
-  return LevelSearch{.rows = rows,
+  LevelSearch search{.rows = rows,
                      .blockOrder = compared.blockOrder,
                      .workers = workers,
                      .levelOf = levelOf,
@@ -136,6 +136,8 @@ LevelSearch startLevelSearch(const ComparedRows& compared, ThreadPool& workers, 
                      .sorted = dominatorsFirstOrder(rows, compared.sums, workers),
                      .batchLimit = std::min(batchSize(workers), std::max<size_t>(count, 1)),
                      .progressStep = std::max<size_t>(count / 100, 1)};
+  search.levels.reserve(count);  // a level per case at most
+  return search;
 }
 
 inline bool LevelSearch::caseDominates(int32_t c, const float* sampleOfC, const float* row, const float* sample) const {
@@ -144,6 +146,7 @@ inline bool LevelSearch::caseDominates(int32_t c, const float* sampleOfC, const 
 }
 
 inline bool LevelSearch::levelDominates(size_t level, const float* row, const float* sample) const {
+  if (!atLeast(levels.samplesBound(level), sample, sampleOrder.data(), sampleBlocks)) return false;
   const std::span<const LevelMember> members = levels.members(level);
   for (size_t member = members.size(); member-- > 0;) {
     if (caseDominates(members[member].caseNo, members[member].sample, row, sample)) return true;

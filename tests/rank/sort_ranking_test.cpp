@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <iterator>
+#include <limits>
 #include <random>
 #include <span>
 #include <sstream>
@@ -220,6 +221,30 @@ TEST(SortLevels, KeepsEachLevelsMembersInOrderThroughEveryMove) {
       ASSERT_EQ(members[m].sample[sampleCount - 1], static_cast<float>(expected[level][m])) << "level " << level;
     }
   }
+}
+
+// A level's bound is its members' largest sample at each position, a NaN counting as infinite (it
+// rules no dominator out); a level without members bounds nothing from below.
+TEST(SortLevels, BoundsEachSampledPositionByTheLargestMemberValue) {
+  constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+  constexpr float infinity = std::numeric_limits<float>::infinity();
+  SortLevels levels;
+  levels.resize(2);
+  float sample[sampleCount];
+  std::fill_n(sample, sampleCount, -1.0f);
+  sample[0] = 3.0f;
+  sample[1] = nan;
+  levels.add(1, 0, sample);
+  std::fill_n(sample, sampleCount, -2.0f);
+  sample[0] = 5.0f;
+  sample[2] = -0.5f;
+  levels.add(1, 1, sample);
+  const float* bound = levels.samplesBound(1);
+  EXPECT_EQ(bound[0], 5.0f);
+  EXPECT_EQ(bound[1], infinity);
+  EXPECT_EQ(bound[2], -0.5f);
+  for (size_t k = 3; k < sampleCount; ++k) EXPECT_EQ(bound[k], -1.0f) << "position " << k;
+  for (size_t k = 0; k < sampleCount; ++k) EXPECT_EQ(levels.samplesBound(0)[k], -infinity) << "position " << k;
 }
 
 }  // namespace
