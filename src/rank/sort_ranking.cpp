@@ -82,6 +82,9 @@ struct LevelSearch {
   // Does the row of case c dominate the case whose row and sample are given? A dominator is at
   // least as large on the sampled values too, so most cases are ruled out by their samples alone.
   bool caseDominates(int32_t c, const float* sampleOfC, const float* row, const float* sample) const;
+  // Could a member of the level dominate the case with this sample? Not if the sample is above the
+  // level's bound anywhere.
+  bool boundAdmits(size_t level, const float* sample) const;
   // Does a member of the level dominate the case? The levels keep their members' samples side by
   // side. Members are tried newest first, since they joined in dominance order and are the
   // closest to the case tested.
@@ -145,8 +148,12 @@ inline bool LevelSearch::caseDominates(int32_t c, const float* sampleOfC, const 
          dominates(rows.row(static_cast<size_t>(c)), row, blockOrder.data(), blockCount);
 }
 
+inline bool LevelSearch::boundAdmits(size_t level, const float* sample) const {
+  return atLeast(levels.samplesBound(level), sample, sampleOrder.data(), sampleBlocks);
+}
+
 inline bool LevelSearch::levelDominates(size_t level, const float* row, const float* sample) const {
-  if (!atLeast(levels.samplesBound(level), sample, sampleOrder.data(), sampleBlocks)) return false;
+  if (!boundAdmits(level, sample)) return false;
   const std::span<const LevelMember> members = levels.members(level);
   for (size_t member = members.size(); member-- > 0;) {
     if (caseDominates(members[member].caseNo, members[member].sample, row, sample)) return true;
@@ -189,10 +196,21 @@ void LevelSearch::searchCases(Batch& batch, size_t begin, size_t end) const {
     const float* row = rows.row(static_cast<size_t>(batch.cases[i]));
     float* sample = &batch.samples[i * sampleCount];
     for (size_t k = 0; k < sampled.size(); ++k) sample[k] = row[sampled[k]];
-    // Most cases join one of the newest levels, whose members are the most recently placed.
-    batch.level[i] = firstFailingNear(0, levels.size(), levels.size() - 1, [&](size_t level) {
-      return levelDominates(level, row, sample);
+    // Most cases join one of the newest levels, whose members are the most recently placed. A
+    // level whose bound rules the case out holds none of its dominators, and every level below
+    // the case's holds one, so its bound admits the case: a search by the bounds alone ends at a
+    // level that fails (or past the newest), which is the case's level if the level below it
+    // holds a dominator. That one test of members replaces one for each level tried that holds;
+    // otherwise the members are searched below.
+    size_t level = firstFailingNear(0, levels.size(), levels.size() - 1, [&](size_t searched) {
+      return boundAdmits(searched, sample);
     });
+    if (level > 0 && !levelDominates(level - 1, row, sample)) {
+      level = firstFailingNear(0, level - 1, level - 1, [&](size_t searched) {
+        return levelDominates(searched, row, sample);
+      });
+    }
+    batch.level[i] = level;
   }
 }
 
