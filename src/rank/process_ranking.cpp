@@ -202,7 +202,7 @@ void ProcessSearch::placeBatch() {
       return batchMemberDominates(searched, i, work.dominanceTests);
     });
     if (level == levelCount) ++levelCount;
-    previousInLevel[i] = batchMembers.add(level, i);
+    previousInLevel[i] = batchMembers.add(level, i, batchSample(i));
     batchLevels[i] = static_cast<int32_t>(level);
   }
   work.searchSeconds += secondsSince(start);

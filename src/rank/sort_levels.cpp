@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cmath>
 #include <limits>
 
 namespace velmor {
@@ -50,11 +49,7 @@ void SortLevels::add(size_t level, int32_t caseNo, const float* sample) {
   LevelMember& member = record.members[record.size++];
   std::copy_n(sample, sampleCount, member.sample);
   member.caseNo = caseNo;
-  // A NaN rules no dominator out, so its bound never rules a case out.
-  for (size_t k = 0; k < sampleCount; ++k) {
-    const float value = std::isnan(sample[k]) ? std::numeric_limits<float>::infinity() : sample[k];
-    bounds_[level].sample[k] = std::max(bounds_[level].sample[k], value);
-  }
+  raiseBound(bounds_[level].sample, sample);
 }
 
 LevelMember* SortLevels::takePlace(size_t sizeClass) {

@@ -89,6 +89,8 @@ struct LevelSearch {
   // side. Members are tried newest first, since they joined in dominance order and are the
   // closest to the case tested.
   bool levelDominates(size_t level, const float* row, const float* sample) const;
+  // Could a case that the batch placed in the level dominate the case with this sample?
+  bool batchBoundAdmits(const Batch& batch, size_t level, const float* sample) const;
   // Does a case that the batch placed in the level dominate the case?
   bool batchMemberDominates(const Batch& batch, size_t level, const float* row, const float* sample) const;
 
@@ -161,6 +163,11 @@ inline bool LevelSearch::levelDominates(size_t level, const float* row, const fl
   return false;
 }
 
+inline bool LevelSearch::batchBoundAdmits(const Batch& batch, size_t level, const float* sample) const {
+  const float* bound = batch.members.samplesBound(level);
+  return bound != nullptr && atLeast(bound, sample, sampleOrder.data(), sampleBlocks);
+}
+
 inline bool LevelSearch::batchMemberDominates(const Batch& batch, size_t level, const float* row,
                                               const float* sample) const {
   for (size_t j = batch.members.newest(level); j != noCase; j = batch.previousInLevel[j]) {
@@ -220,11 +227,17 @@ void LevelSearch::placeCase(Batch& placing, const Batch& before, size_t i) {
   // The cases of a batch lie close in the order, often each dominating the next: a case's level
   // is mostly near the level of the case before it.
   const size_t guess = i > 0 ? std::max(placing.level[i], placing.level[i - 1]) : placing.level[i];
-  const size_t level = firstFailingNear(placing.level[i], levelCount, guess, [&](size_t searched) {
+  // As in the search: by the bounds of the batches' cases alone, then confirmed by the level below.
+  const size_t low = placing.level[i];
+  const auto membersDominate = [&](size_t searched) {
     return batchMemberDominates(before, searched, row, sample) || batchMemberDominates(placing, searched, row, sample);
+  };
+  size_t level = firstFailingNear(low, levelCount, guess, [&](size_t searched) {
+    return batchBoundAdmits(before, searched, sample) || batchBoundAdmits(placing, searched, sample);
   });
+  if (level > low && !membersDominate(level - 1)) level = firstFailingNear(low, level - 1, guess, membersDominate);
   if (level == levelCount) ++levelCount;
-  placing.previousInLevel[i] = placing.members.add(level, i);
+  placing.previousInLevel[i] = placing.members.add(level, i, sample);
   placing.level[i] = level;
 }
 

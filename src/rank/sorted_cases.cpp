@@ -131,7 +131,7 @@ SortedCases dominatorsFirstOrder(const CaseRows& rows, const std::vector<double>
 BatchChains::BatchChains(size_t batchLimit) {
   // At most half full, so that a level is found in a few steps.
   const size_t slotCount = std::bit_ceil(std::max<size_t>(2 * batchLimit, 2));
-  slots_.assign(slotCount, Slot{0, noCase, 0});
+  slots_.assign(slotCount, Slot{});
   mask_ = slotCount - 1;
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "core/run_data.h"
@@ -42,6 +45,15 @@ SortedCases dominatorsFirstOrder(const CaseRows& rows, const std::vector<double>
 constexpr size_t sampleBlocks = 1;
 constexpr size_t sampleCount = sampleBlocks * rowAlignment;
 
+// A level's bound: at each sampled position, the largest value of its members' samples. A case
+// above it anywhere has no dominator among them. Raises the bound to a new member's sample; a
+// NaN, which rules no dominator out, raises it to infinity, so that it rules no case out.
+inline void raiseBound(float* bound, const float* sample) {
+  for (size_t k = 0; k < sampleCount; ++k) {
+    bound[k] = std::isnan(sample[k]) ? std::numeric_limits<float>::infinity() : std::max(bound[k], sample[k]);
+  }
+}
+
 // A case of a level with its sampled values, side by side: a level's members are read one after
 // the other, and most are ruled out by their samples alone.
 struct LevelMember {
@@ -69,19 +81,33 @@ class BatchChains {
     return slot.stamp == stamp_ ? slot.newest : noCase;
   }
 
-  // Case i of the batch joins the level: returns the case placed there before it, or noCase.
-  size_t add(size_t level, size_t i) {
+  // The largest sample of the level's cases at each position, as SortLevels keeps it for its
+  // members; nullptr where the batch placed none there.
+  const float* samplesBound(size_t level) const {
+    const Slot& slot = slots_[find(level)];
+    return slot.stamp == stamp_ ? slot.bound : nullptr;
+  }
+
+  // Case i of the batch, of this sample, joins the level: returns the case placed there before
+  // it, or noCase.
+  size_t add(size_t level, size_t i, const float* sample) {
     Slot& slot = slots_[find(level)];
-    const size_t before = slot.stamp == stamp_ ? slot.newest : noCase;
-    slot = {level, i, stamp_};
+    const bool first = slot.stamp != stamp_;
+    const size_t before = first ? noCase : slot.newest;
+    slot.level = level;
+    slot.newest = i;
+    slot.stamp = stamp_;
+    if (first) std::fill_n(slot.bound, sampleCount, -std::numeric_limits<float>::infinity());
+    raiseBound(slot.bound, sample);
     return before;
   }
 
  private:
-  struct Slot {
-    size_t level;
-    size_t newest;
-    uint64_t stamp;  // the batch that placed a case in the level last
+  struct alignas(64) Slot {
+    float bound[sampleCount]{};
+    size_t level = 0;
+    size_t newest = noCase;
+    uint64_t stamp = 0;  // the batch that placed a case in the level last
   };
 
   // The slot of the level, or the free slot where it would go.

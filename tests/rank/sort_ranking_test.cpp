@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <initializer_list>
 #include <iterator>
 #include <limits>
@@ -12,6 +13,7 @@
 #include <span>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -174,21 +176,36 @@ TEST(SortRanking, NoCaseGivesLevelZero) {
 }
 
 // A batch's chains by level: levels far apart that fall on the same slot of the table keep their
-// own chains, and a new batch starts with none.
-TEST(BatchChains, KeepsEachLevelsChainUntilTheNextBatch) {
+// own chains and bounds, and a new batch starts with none.
+TEST(BatchChains, KeepsEachLevelsChainAndBoundUntilTheNextBatch) {
   BatchChains chains(4);  // a table of 8 slots
   chains.startBatch();
   const size_t levels[] = {3, 11, 3, 19, 11, 4};
   const size_t before[] = {noCase, noCase, 0, noCase, 1, noCase};
-  for (size_t i = 0; i < std::size(levels); ++i) EXPECT_EQ(chains.add(levels[i], i), before[i]) << "case " << i;
-  for (const auto& [level, newest] : {std::pair{3, 2}, {11, 4}, {19, 3}, {4, 5}}) {
+  const float samples[] = {5, 1, 2, 7, 4, 6};  // the first value of each case's sample
+  const auto sampleOf = [](float first) {
+    std::array<float, sampleCount> sample{};
+    sample[0] = first;
+    return sample;
+  };
+  for (size_t i = 0; i < std::size(levels); ++i) {
+    EXPECT_EQ(chains.add(levels[i], i, sampleOf(samples[i]).data()), before[i]) << "case " << i;
+  }
+  for (const auto& [level, newest, bound] : {std::tuple{3, 2, 5.0f}, {11, 4, 4.0f}, {19, 3, 7.0f}, {4, 5, 6.0f}}) {
     EXPECT_EQ(chains.newest(static_cast<size_t>(level)), static_cast<size_t>(newest)) << "level " << level;
+    ASSERT_NE(chains.samplesBound(static_cast<size_t>(level)), nullptr) << "level " << level;
+    EXPECT_EQ(chains.samplesBound(static_cast<size_t>(level))[0], bound) << "level " << level;
   }
   EXPECT_EQ(chains.newest(27), noCase);
+  EXPECT_EQ(chains.samplesBound(27), nullptr);
   chains.startBatch();
-  for (const size_t level : {3, 4, 11, 19}) EXPECT_EQ(chains.newest(level), noCase) << "level " << level;
-  EXPECT_EQ(chains.add(19, 0), noCase);
+  for (const size_t level : {3, 4, 11, 19}) {
+    EXPECT_EQ(chains.newest(level), noCase) << "level " << level;
+    EXPECT_EQ(chains.samplesBound(level), nullptr) << "level " << level;
+  }
+  EXPECT_EQ(chains.add(19, 0, sampleOf(3).data()), noCase);
   EXPECT_EQ(chains.newest(19), 0u);
+  EXPECT_EQ(chains.samplesBound(19)[0], 3.0f);
 }
 
 // Members added to many levels in a random order, some levels opened empty: each level keeps its
