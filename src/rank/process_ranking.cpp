@@ -53,7 +53,7 @@ struct ProcessSearch {
   std::vector<size_t> sampled = sampledPositions(own.rows);
   size_t stride = own.rows.stride;
   std::vector<int32_t> ownLevels = std::vector<int32_t>(own.rows.caseCount, 0);  // from 1
-  SortLevels levels{};  // this process's members of every level (positions in own)
+  SortLevels<SampledMember> levels{};  // this process's members of every level (positions in own)
   BatchChains batchMembers;
 
   // The batch being placed: positions [batchStart, batchStart + batchCount) of owner's share.
@@ -93,7 +93,7 @@ struct ProcessSearch {
 };
 
 bool ProcessSearch::ownMemberDominates(size_t level, const float* row, const float* sample, uint64_t& tests) const {
-  const std::span<const LevelMember> members = levels.members(level);
+  const std::span<const SampledMember> members = levels.members(level);
   for (size_t m = members.size(); m-- > 0;) {
     ++tests;
     if (atLeast(members[m].sample, sample, sampleOrder.data(), sampleBlocks) &&

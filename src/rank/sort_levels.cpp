@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <limits>
+#include <type_traits>
 
 namespace velmor {
 namespace {
@@ -10,26 +11,29 @@ namespace {
 // A new level has room for this many members (2^k): most levels end with four to eight.
 constexpr size_t firstSizeClass = 2;
 
-// The blocks grow from 2^10 members to 2^20 (36 MB), so that a small table takes little memory
+// The blocks grow from 2^10 members to 2^20, so that a small table takes little memory
 // and a large one few blocks.
 constexpr size_t firstBlockClass = 10;
 constexpr size_t lastBlockClass = 20;
 
 }  // namespace
 
-SortLevels::Bound SortLevels::noBound() {
+template <typename Member>
+typename SortLevels<Member>::Bound SortLevels<Member>::noBound() {
   Bound bound;
   std::fill_n(bound.sample, sampleCount, -std::numeric_limits<float>::infinity());
   return bound;
 }
 
-void SortLevels::resize(size_t count) {
+template <typename Member>
+void SortLevels<Member>::resize(size_t count) {
   if (count <= levels_.size()) return;
   levels_.resize(count, Level{});
   bounds_.resize(count, noBound());
 }
 
-void SortLevels::add(size_t level, int32_t caseNo, const float* sample) {
+template <typename Member>
+void SortLevels<Member>::add(size_t level, int32_t caseNo, const float* sample) {
   if (level == levels_.size()) {
     levels_.push_back(Level{});
     bounds_.push_back(noBound());
@@ -38,7 +42,7 @@ void SortLevels::add(size_t level, int32_t caseNo, const float* sample) {
   if (record.size == record.capacity) {
     const size_t sizeClass =
         record.capacity == 0 ? firstSizeClass : static_cast<size_t>(std::countr_zero(record.capacity)) + 1;
-    LevelMember* place = takePlace(sizeClass);
+    Member* place = takePlace(sizeClass);
     if (record.size > 0) {
       std::copy_n(record.members, record.size, place);
       freePlaces_[sizeClass - 1].push_back(record.members);
@@ -46,16 +50,17 @@ void SortLevels::add(size_t level, int32_t caseNo, const float* sample) {
     record.members = place;
     record.capacity = uint32_t{1} << sizeClass;
   }
-  LevelMember& member = record.members[record.size++];
-  std::copy_n(sample, sampleCount, member.sample);
+  Member& member = record.members[record.size++];
+  if constexpr (std::is_same_v<Member, SampledMember>) std::copy_n(sample, sampleCount, member.sample);
   member.caseNo = caseNo;
   raiseBound(bounds_[level].sample, sample);
 }
 
-LevelMember* SortLevels::takePlace(size_t sizeClass) {
-  std::vector<LevelMember*>& freed = freePlaces_[sizeClass];
+template <typename Member>
+Member* SortLevels<Member>::takePlace(size_t sizeClass) {
+  std::vector<Member*>& freed = freePlaces_[sizeClass];
   if (!freed.empty()) {
-    LevelMember* place = freed.back();
+    Member* place = freed.back();
     freed.pop_back();
     return place;
   }
@@ -66,10 +71,13 @@ LevelMember* SortLevels::takePlace(size_t sizeClass) {
     blockNext_ = block.data();
     blockLeft_ = block.size();
   }
-  LevelMember* place = blockNext_;
+  Member* place = blockNext_;
   blockNext_ += placeSize;
   blockLeft_ -= placeSize;
   return place;
 }
+
+template class SortLevels<LevelMember>;
+template class SortLevels<SampledMember>;
 
 }  // namespace velmor

@@ -20,7 +20,9 @@ namespace velmor {
 // move otherwise, so the members read in one job stay where they are. Each level also keeps the
 // largest sampled value of its members at each sampled position: a case above that bound at any
 // position has no dominator in the level. That rules out, with one test instead of a test of every
-// member, 99% of the levels a search tries in vain (fine tables of 3,000,000 cases).
+// member, 99% of the levels a search tries in vain (fine tables of 3,000,000 cases). Member is
+// LevelMember, or SampledMember to keep each member's sample with it.
+template <typename Member>
 class SortLevels {
  public:
   size_t size() const { return levels_.size(); }
@@ -34,7 +36,7 @@ class SortLevels {
     bounds_.reserve(count);
   }
 
-  std::span<const LevelMember> members(size_t level) const {
+  std::span<const Member> members(size_t level) const {
     const Level& record = levels_[level];
     return {record.members, record.size};
   }
@@ -43,7 +45,7 @@ class SortLevels {
   // infinite; no member: minus infinity).
   const float* samplesBound(size_t level) const { return bounds_[level].sample; }
 
-  // Appends a member to the level, which may be the next one (then opened).
+  // Appends a member of this sample to the level, which may be the next one (then opened).
   void add(size_t level, int32_t caseNo, const float* sample);
 
   // Start reading the level's record, or the place of its next member, into the cache.
@@ -58,7 +60,7 @@ class SortLevels {
 
  private:
   struct Level {
-    LevelMember* members = nullptr;
+    Member* members = nullptr;
     uint32_t size = 0;
     uint32_t capacity = 0;
   };
@@ -70,14 +72,14 @@ class SortLevels {
   static Bound noBound();
 
   // A place for 2^sizeClass members: one given up before, or a new one.
-  LevelMember* takePlace(size_t sizeClass);
+  Member* takePlace(size_t sizeClass);
 
   std::vector<Level, BulkAllocator<Level>> levels_;
   std::vector<Bound, BulkAllocator<Bound>> bounds_;
-  std::vector<std::vector<LevelMember, BulkAllocator<LevelMember>>> blocks_;
-  LevelMember* blockNext_ = nullptr;
+  std::vector<std::vector<Member, BulkAllocator<Member>>> blocks_;
+  Member* blockNext_ = nullptr;
   size_t blockLeft_ = 0;  // members
-  std::array<std::vector<LevelMember*>, 32> freePlaces_;  // by size class
+  std::array<std::vector<Member*>, 32> freePlaces_;  // by size class
 };
 
 }  // namespace velmor

@@ -74,7 +74,7 @@ struct LevelSearch {
   size_t progressStep;
   // The members of the levels as they stood before the batch being placed: read by every worker
   // and left alone until the job is done.
-  SortLevels levels{};
+  SortLevels<LevelMember> levels{};
   // While a batch is placed: the levels that hold a case placed so far.
   size_t levelCount = 0;
   std::vector<Hundredth> hundredths{};
@@ -85,9 +85,9 @@ struct LevelSearch {
   // Could a member of the level dominate the case with this sample? Not if the sample is above the
   // level's bound anywhere.
   bool boundAdmits(size_t level, const float* sample) const;
-  // Does a member of the level dominate the case? The levels keep their members' samples side by
-  // side. Members are tried newest first, since they joined in dominance order and are the
-  // closest to the case tested.
+  // Does a member of the level dominate the case? Only if the level's bound admits its sample;
+  // then the members' rows are tested, newest first, since they joined in dominance order and are
+  // the closest to the case tested.
   bool levelDominates(size_t level, const float* row, const float* sample) const;
   // Could a case that the batch placed in the level dominate the case with this sample?
   bool batchBoundAdmits(const Batch& batch, size_t level, const float* sample) const;
@@ -158,7 +158,8 @@ inline bool LevelSearch::levelDominates(size_t level, const float* row, const fl
   if (!boundAdmits(level, sample)) return false;
   const std::span<const LevelMember> members = levels.members(level);
   for (size_t member = members.size(); member-- > 0;) {
-    if (caseDominates(members[member].caseNo, members[member].sample, row, sample)) return true;
+    const float* memberRow = rows.row(static_cast<size_t>(members[member].caseNo));
+    if (dominates(memberRow, row, blockOrder.data(), blockCount)) return true;
   }
   return false;
 }

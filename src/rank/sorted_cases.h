@@ -54,9 +54,16 @@ inline void raiseBound(float* bound, const float* sample) {
   }
 }
 
-// A case of a level with its sampled values, side by side: a level's members are read one after
-// the other, and most are ruled out by their samples alone.
+// A case of a level. The levels' bounds rule out most levels a search tries, so the members of a
+// level are read only to confirm one that holds, where most tested dominate: their samples would
+// rule out few, at ten million cases cost 300 MB of fresh pages, and moved with every level.
 struct LevelMember {
+  int32_t caseNo;
+};
+
+// A case of a level with its sampled values, side by side, for a search that tests the members of
+// every level it tries: most are ruled out by their samples alone.
+struct SampledMember {
   float sample[sampleCount];
   int32_t caseNo;
 };

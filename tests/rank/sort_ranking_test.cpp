@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -209,11 +210,12 @@ TEST(BatchChains, KeepsEachLevelsChainAndBoundUntilTheNextBatch) {
 }
 
 // Members added to many levels in a random order, some levels opened empty: each level keeps its
-// members in the order they joined, through every move to a larger place and every reuse of a
-// place given up by another level.
-TEST(SortLevels, KeepsEachLevelsMembersInOrderThroughEveryMove) {
+// members (and their samples, where it keeps them) in the order they joined, through every move
+// to a larger place and every reuse of a place given up by another level.
+template <typename Member>
+void checkMembersKeptInOrder() {
   std::mt19937 random(7);
-  SortLevels levels;
+  SortLevels<Member> levels;
   std::vector<std::vector<int32_t>> expected;
   for (int32_t caseNo = 0; caseNo < 200000; ++caseNo) {
     if (caseNo % 5000 == 0) {
@@ -231,13 +233,20 @@ TEST(SortLevels, KeepsEachLevelsMembersInOrderThroughEveryMove) {
   }
   ASSERT_EQ(levels.size(), expected.size());
   for (size_t level = 0; level < expected.size(); ++level) {
-    const std::span<const LevelMember> members = levels.members(level);
+    const std::span<const Member> members = levels.members(level);
     ASSERT_EQ(members.size(), expected[level].size()) << "level " << level;
     for (size_t m = 0; m < members.size(); ++m) {
       ASSERT_EQ(members[m].caseNo, expected[level][m]) << "level " << level << ", member " << m;
-      ASSERT_EQ(members[m].sample[sampleCount - 1], static_cast<float>(expected[level][m])) << "level " << level;
+      if constexpr (std::is_same_v<Member, SampledMember>) {
+        ASSERT_EQ(members[m].sample[sampleCount - 1], static_cast<float>(expected[level][m])) << "level " << level;
+      }
     }
   }
+}
+
+TEST(SortLevels, KeepsEachLevelsMembersInOrderThroughEveryMove) {
+  checkMembersKeptInOrder<LevelMember>();
+  checkMembersKeptInOrder<SampledMember>();
 }
 
 // A level's bound is its members' largest sample at each position, a NaN counting as infinite (it
@@ -245,7 +254,7 @@ TEST(SortLevels, KeepsEachLevelsMembersInOrderThroughEveryMove) {
 TEST(SortLevels, BoundsEachSampledPositionByTheLargestMemberValue) {
   constexpr float nan = std::numeric_limits<float>::quiet_NaN();
   constexpr float infinity = std::numeric_limits<float>::infinity();
-  SortLevels levels;
+  SortLevels<LevelMember> levels;
   levels.resize(2);
   float sample[sampleCount];
   std::fill_n(sample, sampleCount, -1.0f);
