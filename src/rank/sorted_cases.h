@@ -55,8 +55,9 @@ inline void raiseBound(float* bound, const float* sample) {
 }
 
 // A case of a level. The levels' bounds rule out most levels a search tries, so the members of a
-// level are read only to confirm one that holds, where most tested dominate: their samples would
-// rule out few, at ten million cases cost 300 MB of fresh pages, and moved with every level.
+// level are read only to confirm one that holds, where most of those tested dominate: their
+// samples would rule out few, and at ten million cases took hundreds of megabytes of fresh pages
+// and were moved with every level that grew.
 struct LevelMember {
   int32_t caseNo;
 };
