@@ -11,12 +11,6 @@
 namespace velmor {
 namespace {
 
-// A case and the key of its sum, side by side so that the sort moves them together.
-struct SortKey {
-  uint64_t key;
-  int32_t caseIndex;
-};
-
 // The key whose ascending order is the descending order of the sums; sums that compare equal
 // (0 and -0) get the same key.
 uint64_t descendingKey(double sum) {
@@ -25,29 +19,37 @@ uint64_t descendingKey(double sum) {
   return ~ascending;
 }
 
+// A case and its sum's key in 8 bytes: the case number in the low caseBits, the key's high bits
+// above it. Half the bytes of a key and a case side by side, which at ten million cases were 320
+// MB of fresh pages for the keys and the buffer of the sort. Cases whose keys share those high
+// bits are sorted again by their whole keys.
+using PackedKey = uint64_t;
+
+unsigned caseBitsFor(size_t count) { return static_cast<unsigned>(std::bit_width(count > 0 ? count - 1 : 0)); }
+
 constexpr unsigned digitBits = 8;
 constexpr size_t digitValues = size_t{1} << digitBits;
-constexpr unsigned digitCount = 64 / digitBits;
+constexpr unsigned maxDigitCount = 64 / digitBits;
 
-unsigned digitOf(uint64_t key, unsigned digit) {
-  return static_cast<unsigned>(key >> (digit * digitBits)) & (digitValues - 1);
-}
-
-using KeyBuffer = std::vector<SortKey, BulkAllocator<SortKey>>;
+using KeyBuffer = std::vector<PackedKey, BulkAllocator<PackedKey>>;
 using DigitCounts = std::array<size_t, digitValues>;
 
-// Sorts the keys by key, keeping the order of equal keys, through the buffer, a digit a pass
-// from the lowest: each part of the keys counts its digits, then moves its keys to where the
-// counts of the parts before it and of the lower digits put them. A digit that all keys share
-// needs no pass.
-void sortByKey(KeyBuffer& keys, KeyBuffer& buffer, ThreadPool& workers, size_t partCount) {
+// Sorts the keys by their bits from firstBit up, keeping the order of equal ones, through the
+// buffer, a digit a pass from the lowest: each part of the keys counts its digits, then moves its
+// keys to where the counts of the parts before it and of the lower digits put them. A digit that
+// all keys share needs no pass.
+void sortByKey(KeyBuffer& keys, KeyBuffer& buffer, ThreadPool& workers, size_t partCount, unsigned firstBit) {
   const size_t count = keys.size();
-  std::vector<std::array<DigitCounts, digitCount>> partCounts(partCount);
+  const unsigned digitCount = (64 - firstBit + digitBits - 1) / digitBits;
+  const auto digitOf = [firstBit](PackedKey key, unsigned digit) {
+    return static_cast<unsigned>(key >> (firstBit + digit * digitBits)) & (digitValues - 1);
+  };
+  std::vector<std::array<DigitCounts, maxDigitCount>> partCounts(partCount);
   forEachPart(workers, count, partCount, [&](size_t part, size_t begin, size_t end) {
-    std::array<DigitCounts, digitCount>& counts = partCounts[part];
+    std::array<DigitCounts, maxDigitCount>& counts = partCounts[part];
     for (DigitCounts& digitCounts : counts) digitCounts.fill(0);
     for (size_t i = begin; i < end; ++i) {
-      for (unsigned digit = 0; digit < digitCount; ++digit) ++counts[digit][digitOf(keys[i].key, digit)];
+      for (unsigned digit = 0; digit < digitCount; ++digit) ++counts[digit][digitOf(keys[i], digit)];
     }
   });
   std::vector<DigitCounts> places(partCount);
@@ -65,7 +67,7 @@ void sortByKey(KeyBuffer& keys, KeyBuffer& buffer, ThreadPool& workers, size_t p
       forEachPart(workers, count, partCount, [&](size_t part, size_t begin, size_t end) {
         DigitCounts& counts = places[part];
         counts.fill(0);
-        for (size_t i = begin; i < end; ++i) ++counts[digitOf(keys[i].key, digit)];
+        for (size_t i = begin; i < end; ++i) ++counts[digitOf(keys[i], digit)];
       });
     }
     size_t place = 0;
@@ -74,7 +76,7 @@ void sortByKey(KeyBuffer& keys, KeyBuffer& buffer, ThreadPool& workers, size_t p
     }
     forEachPart(workers, count, partCount, [&](size_t part, size_t begin, size_t end) {
       DigitCounts& next = places[part];
-      for (size_t i = begin; i < end; ++i) buffer[next[digitOf(keys[i].key, digit)]++] = keys[i];
+      for (size_t i = begin; i < end; ++i) buffer[next[digitOf(keys[i], digit)]++] = keys[i];
     });
     keys.swap(buffer);
     moved = true;
@@ -86,41 +88,52 @@ void sortByKey(KeyBuffer& keys, KeyBuffer& buffer, ThreadPool& workers, size_t p
 SortedCases dominatorsFirstOrder(const CaseRows& rows, const std::vector<double>& sums, ThreadPool& workers) {
   const size_t count = rows.caseCount;
   const size_t partCount = partCountFor(workers, count);
+  const unsigned caseBits = caseBitsFor(count);
+  const PackedKey caseMask = (PackedKey{1} << caseBits) - 1;
   KeyBuffer keys(count);
   forEachPart(workers, count, partCount, [&](size_t, size_t begin, size_t end) {
-    for (size_t c = begin; c < end; ++c) keys[c] = {descendingKey(sums[c]), static_cast<int32_t>(c)};
+    for (size_t c = begin; c < end; ++c) keys[c] = (descendingKey(sums[c]) & ~caseMask) | c;
   });
   {
     KeyBuffer buffer(count);
-    sortByKey(keys, buffer, workers, partCount);
+    sortByKey(keys, buffer, workers, partCount, caseBits);
   }
-  // The keys are in the order of the sums, and cases of equal sums in ascending case number:
-  // such runs are sorted again by their values, then case number, each by the part in which it
-  // starts.
+  // The keys are in the order of their high bits, cases of equal ones in ascending case number:
+  // such runs are sorted again by their sums' whole keys, then by their values (not where the sum
+  // is a NaN, which orders nothing), then case number, each by the part in which it starts.
   const size_t length = rows.stride;
-  const auto valuesFirst = [&rows, length](const SortKey& a, const SortKey& b) {
-    return sortsBefore(0.0, rows.row(static_cast<size_t>(a.caseIndex)), a.caseIndex, 0.0,
-                       rows.row(static_cast<size_t>(b.caseIndex)), b.caseIndex, length);
+  const auto caseOf = [caseMask](PackedKey key) { return static_cast<size_t>(key & caseMask); };
+  const auto sortsFirst = [&](PackedKey a, PackedKey b) {
+    const size_t caseA = caseOf(a);
+    const size_t caseB = caseOf(b);
+    const uint64_t keyA = descendingKey(sums[caseA]);
+    const uint64_t keyB = descendingKey(sums[caseB]);
+    if (keyA != keyB) return keyA < keyB;
+    if (std::isnan(sums[caseA])) return caseA < caseB;
+    return sortsBefore(0.0, rows.row(caseA), static_cast<int64_t>(caseA), 0.0, rows.row(caseB),
+                       static_cast<int64_t>(caseB), length);
   };
+  const auto sameRun = [caseMask](PackedKey a, PackedKey b) { return (a & ~caseMask) == (b & ~caseMask); };
   SortedCases sorted{std::vector<int32_t>(count), std::vector<uint8_t>(count)};
   forEachPart(workers, count, partCount, [&](size_t, size_t begin, size_t end) {
     size_t start = begin;
-    while (start > 0 && start < end && keys[start].key == keys[start - 1].key) ++start;
+    while (start > 0 && start < end && sameRun(keys[start], keys[start - 1])) ++start;
     while (start < end) {
       size_t runEnd = start + 1;
-      while (runEnd < count && keys[runEnd].key == keys[start].key) ++runEnd;
-      // A NaN sum orders nothing: its cases stay in case order.
-      const bool ordered = !std::isnan(sums[static_cast<size_t>(keys[start].caseIndex)]);
-      if (runEnd - start > 1 && ordered) {
+      while (runEnd < count && sameRun(keys[runEnd], keys[start])) ++runEnd;
+      if (runEnd - start > 1) {
         std::sort(keys.begin() + static_cast<std::ptrdiff_t>(start), keys.begin() + static_cast<std::ptrdiff_t>(runEnd),
-                  valuesFirst);
+                  sortsFirst);
       }
-      sorted.order[start] = keys[start].caseIndex;
+      sorted.order[start] = static_cast<int32_t>(caseOf(keys[start]));
       for (size_t index = start + 1; index < runEnd; ++index) {
-        sorted.order[index] = keys[index].caseIndex;
-        const float* row = rows.row(static_cast<size_t>(keys[index].caseIndex));
-        const float* previousRow = rows.row(static_cast<size_t>(keys[index - 1].caseIndex));
-        sorted.repeatsPrevious[index] = ordered && std::equal(row, row + length, previousRow) ? 1 : 0;
+        const size_t c = caseOf(keys[index]);
+        const size_t previous = caseOf(keys[index - 1]);
+        sorted.order[index] = static_cast<int32_t>(c);
+        // Only a case of the same sum can repeat the one before it; a NaN sum repeats none.
+        const bool sameSum = descendingKey(sums[c]) == descendingKey(sums[previous]) && !std::isnan(sums[c]);
+        const float* row = rows.row(c);
+        sorted.repeatsPrevious[index] = sameSum && std::equal(row, row + length, rows.row(previous)) ? 1 : 0;
       }
       start = runEnd;
     }

@@ -53,15 +53,17 @@ TEST(SortedCases, SameOrderOnEveryNumberOfWorkers) {
   }
 }
 
-// Sums of every sign and size, zero and minus zero (equal sums), infinities and equal sums with
-// equal and different values: the order of the sums' keys is the order of the sums. A NaN sum
+// Sums of every sign and size, zero and minus zero (equal sums), infinities, sums a unit in the
+// last place apart (whose keys differ in their lowest bits only) and equal sums with equal and
+// different values: the order of the sums' keys is the order of the sums. A NaN sum
 // orders nothing; its cases repeat none and lie where they lie on every number of workers.
 TEST(SortedCases, OrdersSumsOfEveryKind) {
   const double infinity = std::numeric_limits<double>::infinity();
   const double smallest = std::numeric_limits<double>::denorm_min();
   const std::vector<double> kinds = {3.0,  -0.0,       0.0,     -2.5,      infinity, -infinity, 3.0,
                                      0.0,  smallest,   -smallest, 1e300,  -1e300,    2.5,       -2.5,
-                                     3.0,  0x1p-1022,  -0.0,    1.0 + 0x1p-52};
+                                     3.0,  0x1p-1022,  -0.0,    1.0 + 0x1p-52, 1.0, 1.0 - 0x1p-53,
+                                     std::nextafter(3.0, 0.0)};
   CaseRows rows;
   const size_t count = 3 * kinds.size();
   shapeCaseRows(rows, count, 2, false);
