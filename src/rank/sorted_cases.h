@@ -33,10 +33,10 @@ inline bool sortsBefore(double sumA, const float* a, int64_t caseA, double sumB,
   return caseA < caseB;
 }
 
-// The rows' cases in the order of the sort (sortsBefore): a radix sort of the sums on the workers,
-// then each run of equal sums sorted by its values. The order is total, so the result is the same
-// for any number of workers. Cases with a NaN sum, which no order holds, stay in case order among
-// those of the same sum and repeat none.
+// The rows' cases in the order of the sort (sortsBefore): a radix sort of the sums' keys on the
+// workers, then each run of cases whose keys it could not tell apart sorted by their sums and
+// values. The order is total, so the result is the same for any number of workers. Cases with a
+// NaN sum, which no order holds, stay in case order among those of the same sum and repeat none.
 SortedCases dominatorsFirstOrder(const CaseRows& rows, const std::vector<double>& sums, ThreadPool& workers);
 
 // How many values of each row the levels keep side by side: whole blocks of the kernels' width.
