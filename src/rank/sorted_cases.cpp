@@ -130,10 +130,11 @@ SortedCases dominatorsFirstOrder(const CaseRows& rows, const std::vector<double>
         const size_t c = caseOf(keys[index]);
         const size_t previous = caseOf(keys[index - 1]);
         sorted.order[index] = static_cast<int32_t>(c);
-        // Only a case of the same sum can repeat the one before it; a NaN sum repeats none.
-        const bool sameSum = descendingKey(sums[c]) == descendingKey(sums[previous]) && !std::isnan(sums[c]);
+        // Only a case of the same sum can repeat the one before it; a NaN sum, equal to none,
+        // repeats none.
         const float* row = rows.row(c);
-        sorted.repeatsPrevious[index] = sameSum && std::equal(row, row + length, rows.row(previous)) ? 1 : 0;
+        const bool repeats = sums[c] == sums[previous] && std::equal(row, row + length, rows.row(previous));
+        sorted.repeatsPrevious[index] = repeats ? 1 : 0;
       }
       start = runEnd;
     }
