@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <limits>
 #include <type_traits>
 
 namespace velmor {
@@ -21,7 +20,7 @@ constexpr size_t lastBlockClass = 20;
 template <typename Member>
 typename SortLevels<Member>::Bound SortLevels<Member>::noBound() {
   Bound bound;
-  std::fill_n(bound.sample, sampleCount, -std::numeric_limits<float>::infinity());
+  clearBound(bound.sample);
   return bound;
 }
 

@@ -46,8 +46,12 @@ constexpr size_t sampleBlocks = 1;
 constexpr size_t sampleCount = sampleBlocks * rowAlignment;
 
 // A level's bound: at each sampled position, the largest value of its members' samples. A case
-// above it anywhere has no dominator among them. Raises the bound to a new member's sample; a
-// NaN, which rules no dominator out, raises it to infinity, so that it rules no case out.
+// above it anywhere has no dominator among them. The bound of a level without members is minus
+// infinity everywhere.
+inline void clearBound(float* bound) { std::fill_n(bound, sampleCount, -std::numeric_limits<float>::infinity()); }
+
+// Raises the bound to a new member's sample; a NaN, which rules no dominator out, raises it to
+// infinity, so that it rules no case out.
 inline void raiseBound(float* bound, const float* sample) {
   for (size_t k = 0; k < sampleCount; ++k) {
     bound[k] = std::isnan(sample[k]) ? std::numeric_limits<float>::infinity() : std::max(bound[k], sample[k]);
@@ -105,7 +109,7 @@ class BatchChains {
     slot.level = level;
     slot.newest = i;
     slot.stamp = stamp_;
-    if (first) std::fill_n(slot.bound, sampleCount, -std::numeric_limits<float>::infinity());
+    if (first) clearBound(slot.bound);
     raiseBound(slot.bound, sample);
     return before;
   }
